@@ -1,0 +1,2 @@
+#pragma once
+// (written by the agent-entry work)

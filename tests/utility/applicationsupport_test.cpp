@@ -1,0 +1,3 @@
+#include "utility/applicationsupport.h"
+
+#include <gtest/gtest.h>

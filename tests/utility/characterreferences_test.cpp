@@ -1,0 +1,3 @@
+#include "utility/characterreferences.h"
+
+#include <gtest/gtest.h>

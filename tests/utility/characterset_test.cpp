@@ -1,0 +1,3 @@
+#include "utility/characterset.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "utility/dateparsing.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "utility/utf8.h"
+
+#include <gtest/gtest.h>

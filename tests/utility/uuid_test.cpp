@@ -1,0 +1,3 @@
+#include "utility/uuid.h"
+
+#include <gtest/gtest.h>
