@@ -1,0 +1,80 @@
+#pragma once
+
+#include "feedstore/managedobject.h"
+#include "feedstore/sqlite.h"
+#include "platform/errorpresentation.h"
+#include "utility/date.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class PersistentStoreCoordinator;
+class RSSFeed;
+class RSSItem;
+
+// The one object context of a process: it hands out the stored feeds and
+// articles, uniqued by row, tracks what changed and writes it in one
+// transaction per save. A context without a store fetches nothing and
+// saves nothing.
+class ManagedObjectContext {
+public:
+    ManagedObjectContext();
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext&) = delete;
+    ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
+
+    void setPersistentStoreCoordinator(PersistentStoreCoordinator* coordinator);
+    PersistentStoreCoordinator* persistentStoreCoordinator() const { return _coordinator; }
+
+    // Every feed, in the order they were stored, then those inserted since.
+    std::vector<RSSFeed*> fetchFeeds();
+    // The feeds whose feedURL equals the address exactly.
+    std::vector<RSSFeed*> fetchFeedsWithFeedURL(std::string_view feedURL);
+
+    RSSFeed* insertNewFeed();
+    RSSItem* insertNewItem();
+    // Deletes the feed together with its articles at the next save.
+    void deleteFeed(RSSFeed* feed);
+
+    bool hasChanges() const;
+    void processPendingChanges() {}
+    // Writes every pending change in one transaction: inserted objects, the
+    // attributes that changed (and only those) and deletions. On failure the
+    // file is left as it was, the changes stay pending and `error` says why.
+    bool save(platform::Error& error);
+
+private:
+    friend class ManagedObject;
+    friend class RSSItemSet;
+
+    bool hasStore() const;
+    sqlite::Statement* statement(const std::string& sql);
+    RSSFeed* registeredFeed(const sqlite::Statement& row);
+    RSSItem* registeredItem(const sqlite::Statement& row, RSSFeed& channel);
+    std::vector<RSSFeed*> fetchFeedRows(sqlite::Statement* query);
+
+    void objectDidChange(ManagedObject* object);
+    void loadItems(RSSFeed& feed);
+    std::int64_t countOfStoredItems(const RSSFeed& feed, bool unreadOnly);
+    bool storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::string_view title, std::string_view link, Date date);
+
+    bool writeChanges(std::unordered_map<const ManagedObject*, std::int64_t>& newRows);
+    void didSave(const std::unordered_map<const ManagedObject*, std::int64_t>& newRows);
+
+    PersistentStoreCoordinator* _coordinator = nullptr;
+    std::unordered_map<std::string, sqlite::Statement> _statements;
+
+    std::unordered_map<std::int64_t, std::unique_ptr<RSSFeed>> _feeds;
+    std::unordered_map<std::int64_t, std::unique_ptr<RSSItem>> _items;
+    std::vector<std::unique_ptr<RSSFeed>> _insertedFeeds;
+    std::vector<std::unique_ptr<RSSItem>> _insertedItems;
+    std::unordered_set<ManagedObject*> _updatedObjects;
+    std::vector<RSSFeed*> _deletedFeeds;
+    std::unordered_set<const RSSFeed*> _feedsWithLoadedItems;
+    std::vector<std::unique_ptr<ManagedObject>> _graveyard;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// The feed store's object model: the two entities, their attributes and the
+// SQLite layout that keeps them. The agent and the feed shelf open the store
+// through this one model, so both read and write the same file alike.
+class ManagedObjectModel {
+public:
+    // Written to the file's header (`PRAGMA user_version`); a file of a
+    // higher format is left alone.
+    static constexpr std::int32_t version = 1;
+    // Marks a file as a feed store (`PRAGMA application_id`, "RSSd").
+    static constexpr std::int32_t applicationID = 0x52535364;
+
+    // Attribute columns, in the order of the entities' attribute numbers.
+    static constexpr std::array<std::string_view, 8> feedColumns{
+        "feedURL", "title", "link", "pubDate", "lastBuildDate", "author", "content", "numberOfUnreadArticles"};
+    static constexpr std::array<std::string_view, 7> itemColumns{
+        "title", "link", "date", "content", "author", "channel", "isRead"};
+
+    // Statements that lay out an empty file, run in one transaction.
+    std::span<const char* const> schemaStatements() const;
+};

@@ -1,0 +1,102 @@
+#include "persistentstorecoordinator.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+// Long enough to ride out another process's save; a shelf that marks an
+// article read and an agent that saves a run never fail on each other.
+constexpr int busyTimeoutMilliseconds = 30000;
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::optional<std::int64_t> pragmaValue(sqlite::Database& database, const char* sql)
+{
+    sqlite::Statement statement(database, sql);
+    if (!statement || statement.step() != sqlite::Statement::Step::Row)
+        return std::nullopt;
+    return statement.integer(0);
+}
+
+} // namespace
+
+PersistentStoreCoordinator::PersistentStoreCoordinator(const ManagedObjectModel& model)
+    : _model(model)
+{
+}
+
+bool PersistentStoreCoordinator::addPersistentStore(const std::string& path, platform::Error& error)
+{
+    _storePath = path;
+    sqlite::Database database;
+    if (std::string reason = openFailure(path, database); !reason.empty()) {
+        error.description = "cannot open the feed store \"" + path + "\": " + reason;
+        return false;
+    }
+    _database = std::move(database);
+    return true;
+}
+
+std::string PersistentStoreCoordinator::openFailure(const std::string& path, sqlite::Database& database)
+{
+    const std::string folder = folderOf(path);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0)
+        return "its folder cannot be used (" + std::string(std::strerror(errno)) + ")";
+
+    std::string reason;
+    database = sqlite::Database::open(path, reason);
+    if (!database)
+        return reason;
+    if (database.isReadOnly())
+        return "the file is read-only";
+    database.setBusyTimeout(busyTimeoutMilliseconds);
+
+    // Read the header before anything is written: a foreign file stays as it is.
+    const auto applicationID = pragmaValue(database, "PRAGMA application_id");
+    const auto version = pragmaValue(database, "PRAGMA user_version");
+    const auto objects = pragmaValue(database, "SELECT count(*) FROM sqlite_master");
+    if (!applicationID || !version || !objects)
+        return database.errorMessage();
+    const bool isEmpty = *applicationID == 0 && *objects == 0;
+    if (!isEmpty && *applicationID != ManagedObjectModel::applicationID)
+        return "the file is not a feed store";
+    if (*version > ManagedObjectModel::version)
+        return "the file was written by a newer version of the feed store (format " + std::to_string(*version) +
+               "; this program reads up to format " + std::to_string(ManagedObjectModel::version) + ")";
+
+    // WAL lets the shelf read while the agent writes; NORMAL syncing keeps the
+    // file sound when a process dies at any moment.
+    if (!database.execute("PRAGMA journal_mode = WAL") || !database.execute("PRAGMA synchronous = NORMAL") ||
+        !database.execute("PRAGMA foreign_keys = ON"))
+        return database.errorMessage();
+    return isEmpty ? layOutSchema(database) : std::string();
+}
+
+std::string PersistentStoreCoordinator::layOutSchema(sqlite::Database& database)
+{
+    if (!database.execute("BEGIN IMMEDIATE"))
+        return database.errorMessage();
+    // Another process may have laid it out while this one waited for the lock.
+    const auto applicationID = pragmaValue(database, "PRAGMA application_id");
+    bool laidOut = applicationID && *applicationID == ManagedObjectModel::applicationID;
+    if (!laidOut && applicationID) {
+        laidOut = true;
+        for (const char* statement : _model.schemaStatements())
+            laidOut = laidOut && database.execute(statement);
+        const std::string header = "PRAGMA application_id = " + std::to_string(ManagedObjectModel::applicationID) +
+                                   "; PRAGMA user_version = " + std::to_string(ManagedObjectModel::version);
+        laidOut = laidOut && database.execute(header.c_str());
+    }
+    if (laidOut && database.execute("COMMIT"))
+        return {};
+    std::string reason = database.errorMessage();
+    database.execute("ROLLBACK");
+    return reason;
+}

@@ -1,0 +1,16 @@
+#include "rssfeed.h"
+
+#include "feedstore/rssitem.h"
+
+RSSFeed::RSSFeed(ManagedObjectContext* context)
+    : ManagedObject(context)
+    , _items(*this)
+{
+}
+
+std::unique_ptr<RSSFeed> RSSFeed::makeDetached(std::string feedURL)
+{
+    std::unique_ptr<RSSFeed> feed(new RSSFeed(nullptr));
+    feed->_feedURL = std::move(feedURL);
+    return feed;
+}

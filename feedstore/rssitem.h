@@ -1,0 +1,60 @@
+#pragma once
+
+#include "feedstore/managedobject.h"
+#include "utility/date.h"
+
+#include <optional>
+#include <string>
+
+class RSSFeed;
+
+// One article of a feed.
+class RSSItem : public ManagedObject {
+public:
+    // Attribute numbers, in the order of the store's item columns.
+    enum Attribute : unsigned {
+        Title,
+        Link,
+        DateAttribute,
+        Content,
+        Author,
+        Channel,
+        IsRead,
+    };
+
+    const std::optional<std::string>& title() const { return _title; }
+    const std::optional<std::string>& link() const { return _link; }
+    const std::optional<Date>& date() const { return _date; }
+    const std::optional<std::string>& content() const { return _content; }
+    const std::optional<std::string>& author() const { return _author; }
+    RSSFeed* channel() const { return _channel; }
+    // Articles in a context are unread without anyone saying so; detached
+    // item records hold no read state at all.
+    bool isRead() const { return _isRead.value_or(false); }
+    bool hasIsRead() const { return _isRead.has_value(); }
+
+    void setTitle(std::optional<std::string> value) { setAttribute(_title, std::move(value), Title); }
+    void setLink(std::optional<std::string> value) { setAttribute(_link, std::move(value), Link); }
+    void setDate(std::optional<Date> value) { setAttribute(_date, value, DateAttribute); }
+    void setContent(std::optional<std::string> value) { setAttribute(_content, std::move(value), Content); }
+    void setAuthor(std::optional<std::string> value) { setAttribute(_author, std::move(value), Author); }
+    // Also keeps the inverse: the item leaves its old feed's items and joins
+    // the new feed's.
+    void setChannel(RSSFeed* feed);
+    void setIsRead(bool value);
+
+private:
+    friend class ManagedObjectContext;
+    friend class RSSItemSet;
+    explicit RSSItem(ManagedObjectContext* context) : ManagedObject(context) {}
+
+    std::optional<std::string> _title;
+    std::optional<std::string> _link;
+    std::optional<Date> _date;
+    std::optional<std::string> _content;
+    std::optional<std::string> _author;
+    RSSFeed* _channel = nullptr;
+    std::optional<bool> _isRead;
+    // The read state the store holds, while a change of it is unsaved.
+    std::optional<bool> _storedIsRead;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "utility/date.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class RSSFeed;
+class RSSItem;
+
+// The articles of one feed. A stored feed may hold years of articles, so
+// questions about them go to the store's indexes; in memory are only the
+// articles that this process loaded or added. A detached feed record keeps
+// all of its item records here.
+class RSSItemSet {
+public:
+    explicit RSSItemSet(RSSFeed& owner);
+    ~RSSItemSet();
+    RSSItemSet(const RSSItemSet&) = delete;
+    RSSItemSet& operator=(const RSSItemSet&) = delete;
+
+    bool contains(const RSSItem* item) const;
+    // Makes the item an article of this feed; its channel follows.
+    void add(RSSItem* item);
+    std::size_t count() const;
+    // Every article; stored ones are loaded into the context.
+    std::vector<RSSItem*> allObjects();
+
+    // Articles whose isRead is NO. Item records that hold no isRead, as
+    // detached ones, are not counted.
+    std::int32_t countOfUnread() const;
+    // Whether an article of the feed has this title, this link or this date:
+    // one is enough. A value an article lacks never matches.
+    bool containsItemWithTitleLinkOrDate(std::string_view title, std::string_view link, Date date) const;
+
+    // A new detached item record, kept by this (detached) feed record; it
+    // becomes a member only when added.
+    RSSItem* makeDetachedItemRecord();
+
+private:
+    friend class RSSItem;
+    friend class ManagedObjectContext;
+    void attach(RSSItem* item);
+    void detach(RSSItem* item);
+
+    RSSFeed& _owner;
+    std::vector<RSSItem*> _members;
+    std::vector<std::unique_ptr<RSSItem>> _detachedRecords;
+};

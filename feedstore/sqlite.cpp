@@ -1,0 +1,162 @@
+#include "sqlite.h"
+
+#include <sqlite3.h>
+
+namespace sqlite {
+
+Database& Database::operator=(Database&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close_v2(_handle);
+        _handle = std::exchange(other._handle, nullptr);
+    }
+    return *this;
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(_handle);
+}
+
+Database Database::open(const std::string& path, std::string& error)
+{
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int status = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    Database database(handle);
+    if (status != SQLITE_OK) {
+        error = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(status);
+        return {};
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    return database;
+}
+
+bool Database::execute(const char* sql)
+{
+    return sqlite3_exec(_handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string Database::errorMessage() const
+{
+    return _handle ? sqlite3_errmsg(_handle) : "no database";
+}
+
+int Database::errorCode() const
+{
+    return _handle ? sqlite3_errcode(_handle) : SQLITE_MISUSE;
+}
+
+bool Database::isReadOnly() const
+{
+    return sqlite3_db_readonly(_handle, "main") == 1;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(_handle, milliseconds);
+}
+
+Statement::Statement(const Database& database, std::string_view sql)
+{
+    // Cached statements live as long as the connection: tell SQLite so.
+    sqlite3_prepare_v3(database.handle(), sql.data(), static_cast<int>(sql.size()),
+                       SQLITE_PREPARE_PERSISTENT, &_handle, nullptr);
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(_handle);
+        _handle = std::exchange(other._handle, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(_handle);
+}
+
+void Statement::bindNull(int index)
+{
+    sqlite3_bind_null(_handle, index);
+}
+
+void Statement::bind(int index, std::int64_t value)
+{
+    sqlite3_bind_int64(_handle, index, value);
+}
+
+void Statement::bind(int index, std::string_view text)
+{
+    sqlite3_bind_text64(_handle, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void Statement::bind(int index, const std::optional<std::string>& text)
+{
+    if (text)
+        bind(index, std::string_view(*text));
+    else
+        bindNull(index);
+}
+
+void Statement::bind(int index, const std::optional<std::int64_t>& value)
+{
+    if (value)
+        bind(index, *value);
+    else
+        bindNull(index);
+}
+
+Statement::Step Statement::step()
+{
+    switch (sqlite3_step(_handle)) {
+    case SQLITE_ROW:
+        return Step::Row;
+    case SQLITE_DONE:
+        return Step::Done;
+    default:
+        return Step::Error;
+    }
+}
+
+bool Statement::run()
+{
+    const bool done = step() == Step::Done;
+    sqlite3_reset(_handle);
+    return done;
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(_handle);
+    sqlite3_clear_bindings(_handle);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(_handle, column) == SQLITE_NULL;
+}
+
+std::int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(_handle, column);
+}
+
+std::optional<std::int64_t> Statement::optionalInteger(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return integer(column);
+}
+
+std::optional<std::string> Statement::optionalText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_handle, column));
+    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(_handle, column)));
+}
+
+} // namespace sqlite
