@@ -1,0 +1,34 @@
+#include "agent/feedurls.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FeedURLsCase {
+    const char* name;
+    std::vector<std::string> arguments; // after the program name
+    std::vector<std::string> expected;
+};
+
+TEST(FeedURLsFromArguments, KeepsValidArgumentsInOrder)
+{
+    const std::string feed = "https://example.org/feed.xml";
+    const std::string other = "http://example.net/atom";
+    const FeedURLsCase cases[] = {
+        {"no arguments", {}, {}},
+        {"one", {feed}, {feed}},
+        {"the same feed twice", {feed, other, feed}, {feed, other, feed}},
+        {"invalid UTF-8 skipped", {feed, "http://bad/\xff\xfe", other}, {feed, other}},
+        {"non-ASCII kept", {"https://例え.jp/rss"}, {"https://例え.jp/rss"}},
+    };
+    for (const FeedURLsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char*> argv{"rssd"};
+        for (const std::string& argument : c.arguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        EXPECT_EQ(feedURLsFromArguments(static_cast<int>(argv.size()) - 1, argv.data()), c.expected);
+    }
+}
+
+} // namespace
