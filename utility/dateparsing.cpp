@@ -110,13 +110,21 @@ struct ZoneName {
     int offsetMinutes;
 };
 
-constexpr std::array<ZoneName, 16> zoneNames{{
+// The North American names of RFC 822, and the unambiguous abbreviations
+// that European and Asian-Pacific feeds write (IST, which names three zones,
+// is left out on purpose).
+constexpr auto zoneNames = std::to_array<ZoneName>({
     {"gmt", 0}, {"ut", 0}, {"utc", 0},
     {"est", -5 * 60}, {"edt", -4 * 60}, {"cst", -6 * 60}, {"cdt", -5 * 60},
     {"mst", -7 * 60}, {"mdt", -6 * 60}, {"pst", -8 * 60}, {"pdt", -7 * 60},
     {"ast", -4 * 60}, {"adt", -3 * 60}, {"akst", -9 * 60}, {"akdt", -8 * 60},
     {"hst", -10 * 60},
-}};
+    {"wet", 0}, {"west", 60}, {"bst", 60}, {"cet", 60}, {"cest", 2 * 60},
+    {"met", 60}, {"mest", 2 * 60}, {"eet", 2 * 60}, {"eest", 3 * 60}, {"msk", 3 * 60},
+    {"hkt", 8 * 60}, {"sgt", 8 * 60}, {"awst", 8 * 60}, {"jst", 9 * 60}, {"kst", 9 * 60},
+    {"acst", 9 * 60 + 30}, {"acdt", 10 * 60 + 30}, {"aest", 10 * 60}, {"aedt", 11 * 60},
+    {"nzst", 12 * 60}, {"nzdt", 13 * 60},
+});
 
 struct Fields {
     int year = 0;
