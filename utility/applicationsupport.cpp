@@ -19,7 +19,7 @@ std::string homeFolder()
 
 std::string dataHome()
 {
-    // The base directory specification ignores relative values.
+    // XDG base directories must be absolute; a relative value is ignored.
     if (const char* value = std::getenv("XDG_DATA_HOME"); value && value[0] == '/')
         return value;
     return homeFolder() + "/.local/share";
