@@ -107,7 +107,29 @@ ManagedObjectContext::~ManagedObjectContext() = default;
 void ManagedObjectContext::setPersistentStoreCoordinator(PersistentStoreCoordinator* coordinator)
 {
     _statements.clear();
+    _stagingArea.reset();
     _coordinator = coordinator;
+    if (hasStore())
+        _stagingArea = std::make_unique<StagingArea>(_coordinator->database());
+}
+
+bool ManagedObjectContext::stageInsertedItems()
+{
+    if (!_stagingArea)
+        return false;
+    std::vector<RSSItem*> staged;
+    for (const auto& item : _insertedItems) {
+        const RSSFeed* channel = item->channel();
+        if (!item->isDeleted() && channel && channel->rowID() != 0 && !channel->isDeleted())
+            staged.push_back(item.get());
+    }
+    if (!_stagingArea->stage(staged))
+        return false;
+    for (RSSItem* item : staged)
+        item->channel()->items().detach(item);
+    const std::unordered_set<const RSSItem*> released(staged.begin(), staged.end());
+    std::erase_if(_insertedItems, [&](const auto& item) { return released.count(item.get()) != 0; });
+    return true;
 }
 
 bool ManagedObjectContext::hasStore() const
@@ -251,7 +273,7 @@ void ManagedObjectContext::objectDidChange(ManagedObject* object)
 bool ManagedObjectContext::hasChanges() const
 {
     const auto live = [](const auto& object) { return !object->isDeleted(); };
-    return !_updatedObjects.empty() || !_deletedFeeds.empty() ||
+    return !_updatedObjects.empty() || !_deletedFeeds.empty() || (_stagingArea && !_stagingArea->isEmpty()) ||
            std::any_of(_insertedFeeds.begin(), _insertedFeeds.end(), live) ||
            std::any_of(_insertedItems.begin(), _insertedItems.end(), live);
 }
@@ -273,13 +295,14 @@ std::int64_t ManagedObjectContext::countOfStoredItems(const RSSFeed& feed, bool 
 {
     if (feed.rowID() == 0)
         return 0;
-    sqlite::Statement* query = statement(unreadOnly ? "SELECT count(*) FROM item WHERE channel = ?1 AND isRead = 0"
-                                                    : "SELECT count(*) FROM item WHERE channel = ?1");
+    const std::int64_t staged = _stagingArea ? _stagingArea->countOfItems(feed.rowID(), unreadOnly) : 0;
+    sqlite::Statement* query = statement(unreadOnly ? "SELECT unread FROM feed_counts WHERE channel = ?1"
+                                                    : "SELECT total FROM feed_counts WHERE channel = ?1");
     if (!query)
         return 0;
     sqlite::ResetOnExit reset(*query);
     query->bind(1, feed.rowID());
-    return query->step() == Step::Row ? query->integer(0) : 0;
+    return staged + (query->step() == Step::Row ? query->integer(0) : 0);
 }
 
 bool ManagedObjectContext::storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::string_view title,
@@ -287,6 +310,8 @@ bool ManagedObjectContext::storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, s
 {
     if (feed.rowID() == 0)
         return false;
+    if (_stagingArea && _stagingArea->holdsTitleLinkOrDate(feed.rowID(), title, link, date))
+        return true;
     // One indexed probe per value, instead of a scan of the feed's articles.
     sqlite::Statement* query = statement(
         "SELECT EXISTS (SELECT 1 FROM item WHERE channel = ?1 AND title = ?2)"
@@ -318,6 +343,7 @@ bool ManagedObjectContext::save(platform::Error& error)
         // A failed COMMIT may leave the transaction open; end it, keeping the file as it was.
         if (!sqlite3_get_autocommit(database.handle()))
             database.execute("ROLLBACK");
+        _recountedFeeds.clear();
         return false;
     }
     didSave(newRows);
@@ -342,6 +368,19 @@ bool ManagedObjectContext::writeChanges(std::unordered_map<const ManagedObject*,
         newRows[feed.get()] = sqlite3_last_insert_rowid(handle);
     }
 
+    sqlite::Statement* deleteItems = statement("DELETE FROM item WHERE channel = ?1");
+    sqlite::Statement* deleteFeed = statement("DELETE FROM feed WHERE id = ?1");
+    for (const RSSFeed* feed : _deletedFeeds) {
+        if (!deleteItems || !deleteFeed || !_stagingArea->discard(feed->rowID()))
+            return false;
+        deleteItems->bind(1, feed->rowID());
+        deleteFeed->bind(1, feed->rowID());
+        if (!deleteItems->run() || !deleteFeed->run())
+            return false;
+    }
+
+    if (!_stagingArea->moveIntoStore())
+        return false;
     const auto channelRow = [&](const RSSItem& item) -> std::optional<std::int64_t> {
         const RSSFeed* channel = item.channel();
         if (!channel)
@@ -350,40 +389,6 @@ bool ManagedObjectContext::writeChanges(std::unordered_map<const ManagedObject*,
             return channel->rowID();
         return newRows.at(channel);
     };
-
-    for (ManagedObject* object : _updatedObjects) {
-        const bool isFeed = dynamic_cast<RSSFeed*>(object) != nullptr;
-        sqlite::Statement* update = isFeed ? statement(updateSQL("feed", Model::feedColumns, *object))
-                                           : statement(updateSQL("item", Model::itemColumns, *object));
-        if (!update)
-            return false;
-        int parameter = 0;
-        const std::size_t attributes = isFeed ? Model::feedColumns.size() : Model::itemColumns.size();
-        for (unsigned attribute = 0; attribute < attributes; ++attribute) {
-            if (!object->hasChangedAttribute(attribute))
-                continue;
-            if (isFeed)
-                bindFeedAttribute(*update, ++parameter, static_cast<RSSFeed&>(*object), attribute);
-            else
-                bindItemAttribute(*update, ++parameter, static_cast<RSSItem&>(*object), attribute,
-                                  channelRow(static_cast<RSSItem&>(*object)));
-        }
-        update->bind(parameter + 1, object->rowID());
-        if (!update->run())
-            return false;
-    }
-
-    sqlite::Statement* deleteItems = statement("DELETE FROM item WHERE channel = ?1");
-    sqlite::Statement* deleteFeed = statement("DELETE FROM feed WHERE id = ?1");
-    for (const RSSFeed* feed : _deletedFeeds) {
-        if (!deleteItems || !deleteFeed)
-            return false;
-        deleteItems->bind(1, feed->rowID());
-        deleteFeed->bind(1, feed->rowID());
-        if (!deleteItems->run() || !deleteFeed->run())
-            return false;
-    }
-
     sqlite::Statement* insertItem = statement(insertSQL("item", Model::itemColumns));
     for (const auto& item : _insertedItems) {
         if (item->isDeleted())
@@ -396,7 +401,73 @@ bool ManagedObjectContext::writeChanges(std::unordered_map<const ManagedObject*,
             return false;
         newRows[item.get()] = sqlite3_last_insert_rowid(handle);
     }
+
+    // Articles before feeds: a feed's unread count is taken from the articles
+    // as this save leaves them.
+    for (ManagedObject* object : _updatedObjects) {
+        auto* item = dynamic_cast<RSSItem*>(object);
+        if (!item)
+            continue;
+        sqlite::Statement* update = statement(updateSQL("item", Model::itemColumns, *item));
+        if (!update)
+            return false;
+        int parameter = 0;
+        for (unsigned attribute = 0; attribute < Model::itemColumns.size(); ++attribute) {
+            if (item->hasChangedAttribute(attribute))
+                bindItemAttribute(*update, ++parameter, *item, attribute, channelRow(*item));
+        }
+        update->bind(parameter + 1, item->rowID());
+        if (!update->run())
+            return false;
+    }
+    for (ManagedObject* object : _updatedObjects) {
+        auto* feed = dynamic_cast<RSSFeed*>(object);
+        if (feed && !updateFeed(*feed))
+            return false;
+    }
     return true;
+}
+
+// The unread count is a count of the file's articles: it is written as the
+// file holds them at this save, so an article another process marked read
+// meanwhile is not counted as unread again.
+bool ManagedObjectContext::updateFeed(RSSFeed& feed)
+{
+    using Model = ManagedObjectModel;
+    std::string sql = "UPDATE feed SET ";
+    int parameter = 0;
+    for (unsigned attribute = 0; attribute < Model::feedColumns.size(); ++attribute) {
+        if (!feed.hasChangedAttribute(attribute))
+            continue;
+        if (attribute == RSSFeed::NumberOfUnreadArticles) {
+            sql += std::string(parameter > 0 ? ", " : "") + "numberOfUnreadArticles ="
+                   " coalesce((SELECT unread FROM feed_counts WHERE channel = feed.id), 0)";
+            continue;
+        }
+        sql += std::string(parameter > 0 ? ", " : "") + std::string(Model::feedColumns[attribute]) + " = ?" +
+               std::to_string(parameter + 1);
+        ++parameter;
+    }
+    sql += " WHERE id = ?" + std::to_string(parameter + 1) + " RETURNING numberOfUnreadArticles";
+
+    sqlite::Statement* update = statement(sql);
+    if (!update)
+        return false;
+    parameter = 0;
+    for (unsigned attribute = 0; attribute < Model::feedColumns.size(); ++attribute) {
+        if (feed.hasChangedAttribute(attribute) && attribute != RSSFeed::NumberOfUnreadArticles)
+            bindFeedAttribute(*update, ++parameter, feed, attribute);
+    }
+    update->bind(parameter + 1, feed.rowID());
+    sqlite::ResetOnExit reset(*update);
+    Step step = update->step();
+    if (step == Step::Row) {
+        const auto unread = update->optionalInteger(0);
+        if (unread && feed.hasChangedAttribute(RSSFeed::NumberOfUnreadArticles))
+            _recountedFeeds[&feed] = static_cast<std::int32_t>(*unread);
+        step = update->step();
+    }
+    return step == Step::Done;
 }
 
 void ManagedObjectContext::didSave(const std::unordered_map<const ManagedObject*, std::int64_t>& newRows)
@@ -407,6 +478,10 @@ void ManagedObjectContext::didSave(const std::unordered_map<const ManagedObject*
             item->_storedIsRead.reset();
     }
     _updatedObjects.clear();
+    for (const auto& [feed, unread] : _recountedFeeds)
+        feed->_numberOfUnreadArticles = unread;
+    _recountedFeeds.clear();
+    _stagingArea->didMoveIntoStore();
 
     for (auto& feed : _insertedFeeds) {
         if (feed->isDeleted())

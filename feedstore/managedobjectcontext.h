@@ -2,6 +2,7 @@
 
 #include "feedstore/managedobject.h"
 #include "feedstore/sqlite.h"
+#include "feedstore/stagingarea.h"
 #include "platform/errorpresentation.h"
 #include "utility/date.h"
 
@@ -41,6 +42,14 @@ public:
     // Deletes the feed together with its articles at the next save.
     void deleteFeed(RSSFeed* feed);
 
+    // Moves the inserted articles of stored feeds out of memory into a
+    // staging table of this connection; the next save writes them with
+    // everything else. Their objects are released, so pointers to them are
+    // invalid afterwards. A refresh run calls this after each document, which
+    // keeps its memory flat however many articles it brings. Answers false,
+    // keeping the articles in memory, when they cannot be staged.
+    bool stageInsertedItems();
+
     bool hasChanges() const;
     void processPendingChanges() {}
     // Writes every pending change in one transaction: inserted objects, the
@@ -64,6 +73,7 @@ private:
     bool storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::string_view title, std::string_view link, Date date);
 
     bool writeChanges(std::unordered_map<const ManagedObject*, std::int64_t>& newRows);
+    bool updateFeed(RSSFeed& feed);
     void didSave(const std::unordered_map<const ManagedObject*, std::int64_t>& newRows);
 
     PersistentStoreCoordinator* _coordinator = nullptr;
@@ -77,4 +87,7 @@ private:
     std::vector<RSSFeed*> _deletedFeeds;
     std::unordered_set<const RSSFeed*> _feedsWithLoadedItems;
     std::vector<std::unique_ptr<ManagedObject>> _graveyard;
+    std::unordered_map<RSSFeed*, std::int32_t> _recountedFeeds;
+    // Declared last: its statements go before the connection's other users.
+    std::unique_ptr<StagingArea> _stagingArea;
 };

@@ -6,7 +6,7 @@ namespace {
 // Row ids are never reused, so an object in another process never comes to
 // name a different row.
 // The indexes answer the repeat test (title, link or date within one feed)
-// and the unread count without loading a feed's articles.
+// without loading a feed's articles.
 constexpr const char* schema[] = {
     "CREATE TABLE feed ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -31,7 +31,24 @@ constexpr const char* schema[] = {
     "CREATE INDEX item_by_title ON item (channel, title)",
     "CREATE INDEX item_by_link ON item (channel, link)",
     "CREATE INDEX item_by_date ON item (channel, date)",
-    "CREATE INDEX item_unread ON item (channel) WHERE isRead = 0",
+    // Each feed's article counts, kept by the triggers below, so that neither
+    // a refresh nor the shelf ever counts a feed of years of articles row by row.
+    "CREATE TABLE feed_counts ("
+    " channel INTEGER PRIMARY KEY REFERENCES feed (id) ON DELETE CASCADE,"
+    " total INTEGER NOT NULL,"
+    " unread INTEGER NOT NULL)",
+    "CREATE TRIGGER item_counted AFTER INSERT ON item WHEN NEW.channel IS NOT NULL BEGIN"
+    " INSERT INTO feed_counts (channel, total, unread) VALUES (NEW.channel, 1, NEW.isRead = 0)"
+    " ON CONFLICT (channel) DO UPDATE SET total = total + 1, unread = unread + (NEW.isRead = 0);"
+    " END",
+    "CREATE TRIGGER item_uncounted AFTER DELETE ON item WHEN OLD.channel IS NOT NULL BEGIN"
+    " UPDATE feed_counts SET total = total - 1, unread = unread - (OLD.isRead = 0) WHERE channel = OLD.channel;"
+    " END",
+    "CREATE TRIGGER item_recounted AFTER UPDATE OF isRead, channel ON item BEGIN"
+    " UPDATE feed_counts SET total = total - 1, unread = unread - (OLD.isRead = 0) WHERE channel = OLD.channel;"
+    " INSERT INTO feed_counts (channel, total, unread) SELECT NEW.channel, 1, NEW.isRead = 0 WHERE NEW.channel IS NOT NULL"
+    " ON CONFLICT (channel) DO UPDATE SET total = total + 1, unread = unread + (NEW.isRead = 0);"
+    " END",
 };
 
 } // namespace

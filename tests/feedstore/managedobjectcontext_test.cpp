@@ -1,4 +1,4 @@
-#include "storefixture.h"
+#include "support/storefixture.h"
 
 namespace {
 
@@ -179,7 +179,7 @@ TEST_F(ContextTest, TheStoreAnswersRepeatsAndUnreadCountsThroughIndexes)
         "SELECT EXISTS (SELECT 1 FROM item WHERE channel = 1 AND title = 'a')"
         " OR EXISTS (SELECT 1 FROM item WHERE channel = 1 AND link = 'b')"
         " OR EXISTS (SELECT 1 FROM item WHERE channel = 1 AND date = 3)",
-        "SELECT count(*) FROM item WHERE channel = 1 AND isRead = 0",
+        "SELECT unread FROM feed_counts WHERE channel = 1",
         "SELECT id FROM feed WHERE feedURL = 'x'",
     };
     for (const char* query : queries) {
@@ -191,6 +191,34 @@ TEST_F(ContextTest, TheStoreAnswersRepeatsAndUnreadCountsThroughIndexes)
             EXPECT_EQ(detail.find("SCAN feed"), std::string::npos) << query << ": " << detail;
         }
     }
+}
+
+TEST_F(ContextTest, TheFilesArticleCountsFollowEveryChange)
+{
+    RSSPersistentStack stack;
+    ManagedObjectContext& context = *stack.managedObjectContext();
+    RSSFeed* one = subscribe(context, "https://example.org/one");
+    RSSFeed* two = subscribe(context, "https://example.org/two");
+    RSSItem* moved = addItem(context, one, "a", "https://example.org/a", at(1));
+    RSSItem* read = addItem(context, one, "b", "https://example.org/b", at(2));
+    addItem(context, two, "c", "https://example.org/c", at(3));
+    ASSERT_TRUE(stack.save());
+    read->setIsRead(true);
+    two->items().add(moved);
+    ASSERT_TRUE(stack.save());
+    RSSFeed* three = subscribe(context, "https://example.org/three");
+    addItem(context, three, "d", "https://example.org/d", at(4));
+    context.deleteFeed(two);
+    ASSERT_TRUE(stack.save());
+
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM feed_counts c WHERE total != (SELECT count(*) FROM item i"
+                           " WHERE i.channel = c.channel) OR unread != (SELECT count(*) FROM item i"
+                           " WHERE i.channel = c.channel AND isRead = 0)"),
+              0);
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM feed_counts"), 2) << "a deleted feed leaves no counts behind";
+    EXPECT_EQ(one->items().count(), 1u);
+    EXPECT_EQ(one->items().countOfUnread(), 0);
+    EXPECT_EQ(three->items().countOfUnread(), 1);
 }
 
 TEST_F(ContextTest, UnreadCountsFollowUnsavedChanges)
@@ -255,6 +283,67 @@ TEST_F(ContextTest, DeletingAFeedDeletesItsArticles)
     RSSFeed* again = subscribe(context, "https://example.org/gone");
     ASSERT_TRUE(stack.save());
     EXPECT_GT(again->rowID(), gone->rowID()) << "rows are never reused";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ContextTest, StagedArticlesLeaveMemoryButCountUntilTheSaveWritesThem)
+{
+    RSSPersistentStack stack;
+    ManagedObjectContext& context = *stack.managedObjectContext();
+    RSSFeed* feed = subscribe(context, "https://example.org/feed");
+    RSSFeed* gone = subscribe(context, "https://example.org/gone");
+    addItem(context, feed, "stored", "https://example.org/stored", at(1));
+    ASSERT_TRUE(stack.save());
+
+    addItem(context, feed, "staged", "https://example.org/staged", at(2));
+    addItem(context, gone, "discarded", "https://example.org/discarded", at(3));
+    ASSERT_TRUE(context.stageInsertedItems());
+    EXPECT_EQ(feed->items().allObjects().size(), 1u) << "staged articles are no longer in memory";
+    EXPECT_EQ(feed->items().count(), 2u);
+    EXPECT_EQ(feed->items().countOfUnread(), 2);
+    EXPECT_TRUE(feed->items().containsItemWithTitleLinkOrDate("staged", "-", at(0)));
+    EXPECT_TRUE(feed->items().containsItemWithTitleLinkOrDate("-", "https://example.org/staged", at(0)));
+    EXPECT_TRUE(feed->items().containsItemWithTitleLinkOrDate("-", "-", at(2)));
+    EXPECT_FALSE(gone->items().containsItemWithTitleLinkOrDate("staged", "-", at(0)));
+    EXPECT_TRUE(context.hasChanges());
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 1) << "nothing reaches the file before the save";
+
+    context.deleteFeed(gone);
+    ASSERT_TRUE(stack.save());
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 2);
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item WHERE title = 'discarded'"), 0);
+    EXPECT_EQ(feed->items().count(), 2u) << "counted once, from the file, after the save";
+}
+
+TEST_F(ContextTest, TheUnreadCountIsWrittenAsTheFileHoldsItAtTheSave)
+{
+    RSSPersistentStack agent;
+    ManagedObjectContext& context = *agent.managedObjectContext();
+    RSSFeed* feed = subscribe(context, "https://example.org/feed");
+    addItem(context, feed, "old", "https://example.org/old", at(1));
+    feed->setNumberOfUnreadArticles(feed->items().countOfUnread());
+    ASSERT_TRUE(agent.save());
+
+    // A refresh counts two unread articles...
+    addItem(context, feed, "new", "https://example.org/new", at(2));
+    ASSERT_TRUE(context.stageInsertedItems());
+    feed->setNumberOfUnreadArticles(feed->items().countOfUnread());
+    ASSERT_EQ(feed->numberOfUnreadArticles(), 2);
+
+    // ...then a person reads the old one in the shelf before the run saves.
+    {
+        RSSPersistentStack shelf;
+        shelf.managedObjectContext()->fetchFeeds().at(0)->items().allObjects().at(0)->setIsRead(true);
+        ASSERT_TRUE(shelf.save());
+    }
+    ASSERT_TRUE(agent.save());
+    EXPECT_EQ(queryInteger("SELECT numberOfUnreadArticles FROM feed"), 1);
+    EXPECT_EQ(feed->numberOfUnreadArticles(), 1);
+    EXPECT_EQ(queryInteger("SELECT isRead FROM item WHERE title = 'old'"), 1);
 }
 
 } // namespace

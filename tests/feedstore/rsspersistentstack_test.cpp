@@ -1,4 +1,4 @@
-#include "storefixture.h"
+#include "support/storefixture.h"
 
 #include <fstream>
 #include <sys/stat.h>

@@ -1,0 +1,167 @@
+#include "rssfeedparser.h"
+
+#include "feedparsing/rssitemparser.h"
+#include "feedstore/managedobjectcontext.h"
+#include "feedstore/rssfeed.h"
+#include "feedstore/rssitem.h"
+#include "utility/characterreferences.h"
+#include "utility/dateparsing.h"
+
+namespace {
+
+using Lookup = std::optional<std::string> (RSSFeedParser::*)() const;
+
+// A chain asks its lookups in turn and ends at the first that yields, even
+// when what it yields is empty.
+std::optional<std::string> firstOf(const RSSFeedParser& parser, std::initializer_list<Lookup> chain)
+{
+    for (Lookup lookup : chain) {
+        if (auto value = (parser.*lookup)())
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+RSSFeedParser::RSSFeedParser(std::optional<platform::XMLNode> feedNode, std::string urlString)
+    : _urlString(std::move(urlString))
+    , _feedNode(std::move(feedNode))
+{
+}
+
+RSSFeedParser::~RSSFeedParser() = default;
+
+bool RSSFeedParser::isRSSNode() const
+{
+    if (!_feedNode)
+        return false;
+    const std::string name = _feedNode->name();
+    return name == "rss" || name == "rdf:RDF" || name == "feed";
+}
+
+std::optional<std::string> RSSFeedParser::lookup(const char* path, std::initializer_list<const char*> prefixes) const
+{
+    if (!_feedNode)
+        return std::nullopt;
+    for (const char* prefix : prefixes) {
+        if (!_feedNode->namespaceForPrefix(prefix))
+            return std::nullopt;
+    }
+    const std::vector<platform::XMLNode> nodes = _feedNode->nodesForXPath(path);
+    if (nodes.empty())
+        return std::nullopt;
+    return nodes.front().stringValue();
+}
+
+std::optional<std::string> RSSFeedParser::title() const { return lookup("/rss/channel/title"); }
+std::optional<std::string> RSSFeedParser::link() const { return lookup("/rss/channel/link"); }
+std::optional<std::string> RSSFeedParser::pubDate() const { return lookup("/rss/channel/pubDate"); }
+std::optional<std::string> RSSFeedParser::lastBuildDate() const { return lookup("/rss/channel/lastBuildDate"); }
+std::optional<std::string> RSSFeedParser::author() const { return lookup("/rss/channel/author"); }
+std::optional<std::string> RSSFeedParser::description() const { return lookup("/rss/channel/description"); }
+std::optional<std::string> RSSFeedParser::rdfTitle() const { return lookup("/rdf:RDF/channel/title", {"rdf"}); }
+std::optional<std::string> RSSFeedParser::rdfLink() const { return lookup("/rdf:RDF/channel/link", {"rdf"}); }
+std::optional<std::string> RSSFeedParser::rdfDescription() const { return lookup("/rdf:RDF/channel/description", {"rdf"}); }
+std::optional<std::string> RSSFeedParser::dcDate() const { return lookup("/rss/channel/dc:date", {"dc"}); }
+std::optional<std::string> RSSFeedParser::dcCreator() const { return lookup("/rss/channel/dc:creator", {"dc"}); }
+std::optional<std::string> RSSFeedParser::rdfDcDate() const { return lookup("/rdf:RDF/channel/dc:date", {"rdf", "dc"}); }
+std::optional<std::string> RSSFeedParser::rdfDcCreator() const { return lookup("/rdf:RDF/channel/dc:creator", {"rdf", "dc"}); }
+std::optional<std::string> RSSFeedParser::feedTitle() const { return lookup("/feed/title"); }
+std::optional<std::string> RSSFeedParser::feedLink() const { return lookup("/feed/link"); }
+std::optional<std::string> RSSFeedParser::feedUpdated() const { return lookup("/feed/updated"); }
+std::optional<std::string> RSSFeedParser::feedSubtitle() const { return lookup("/feed/subtitle"); }
+// Kept for the family's sake; no document feeds them.
+std::optional<std::string> RSSFeedParser::iTunesAuthor() const { return std::nullopt; }
+std::optional<std::string> RSSFeedParser::iTunesImageURL() const { return std::nullopt; }
+
+std::vector<platform::XMLNode> RSSFeedParser::itemNodes() const
+{
+    return _feedNode ? _feedNode->nodesForXPath("/rss/channel/item") : std::vector<platform::XMLNode>{};
+}
+
+std::vector<platform::XMLNode> RSSFeedParser::rdfItemNodes() const
+{
+    if (!_feedNode || !_feedNode->namespaceForPrefix("rdf"))
+        return {};
+    return _feedNode->nodesForXPath("/rdf:RDF/item");
+}
+
+std::vector<platform::XMLNode> RSSFeedParser::feedEntries() const
+{
+    return _feedNode ? _feedNode->nodesForXPath("/feed/entry") : std::vector<platform::XMLNode>{};
+}
+
+// Attributes are only ever set: what the document lacks keeps its stored value.
+void RSSFeedParser::mergeChannel(RSSFeed& feed) const
+{
+    if (auto text = firstOf(*this, {&RSSFeedParser::title, &RSSFeedParser::rdfTitle, &RSSFeedParser::feedTitle}))
+        feed.setTitle(stringByReplacingCharacterReferences(*text));
+    if (auto text = firstOf(*this, {&RSSFeedParser::link, &RSSFeedParser::rdfLink, &RSSFeedParser::feedLink}))
+        feed.setLink(std::move(text));
+    // Only the first date text found is read; when it cannot be read the
+    // stored date stays, whatever later lookups hold.
+    if (auto date = dateWithFormattedString(firstOf(*this, {&RSSFeedParser::pubDate, &RSSFeedParser::dcDate,
+                                                            &RSSFeedParser::feedUpdated, &RSSFeedParser::rdfDcDate})))
+        feed.setPubDate(date);
+    if (auto date = dateWithFormattedString(lastBuildDate()))
+        feed.setLastBuildDate(date);
+    if (auto text = firstOf(*this, {&RSSFeedParser::dcCreator, &RSSFeedParser::author, &RSSFeedParser::iTunesAuthor,
+                                    &RSSFeedParser::rdfDcCreator}))
+        feed.setAuthor(std::move(text));
+    if (auto text = firstOf(*this, {&RSSFeedParser::description, &RSSFeedParser::rdfDescription}))
+        feed.setContent(std::move(text));
+}
+
+RSSFeed* RSSFeedParser::parseWithManagedObjectContext(ManagedObjectContext* context)
+{
+    if (!isRSSNode())
+        return nullptr;
+    RSSFeed* feed = nullptr;
+    if (context) {
+        // A document whose address no stored feed has is dropped: the agent
+        // never subscribes anybody to anything.
+        const std::vector<RSSFeed*> feeds = context->fetchFeedsWithFeedURL(_urlString);
+        if (feeds.empty())
+            return nullptr;
+        feed = feeds.front();
+    } else {
+        _detachedFeed = RSSFeed::makeDetached(_urlString);
+        feed = _detachedFeed.get();
+    }
+
+    // The channel comes first, so items without a date of their own find the
+    // channel's date as just merged.
+    mergeChannel(*feed);
+
+    std::vector<platform::XMLNode> nodes = itemNodes();
+    if (nodes.empty())
+        nodes = rdfItemNodes();
+    if (nodes.empty())
+        nodes = feedEntries();
+    if (nodes.empty())
+        return feed;
+
+    for (platform::XMLNode& node : nodes) {
+        RSSItem* item = RSSItemParser(std::move(node)).parseWithManagedObjectContextFeed(context, *feed);
+        if (!item)
+            continue;
+        item->setChannel(feed);
+        if (!feed->items().contains(item))
+            feed->items().add(item);
+    }
+    updateNumberOfUnreadArticles(*feed);
+    return feed;
+}
+
+std::unique_ptr<RSSFeed> RSSFeedParser::takeDetachedFeed()
+{
+    return std::move(_detachedFeed);
+}
+
+void RSSFeedParser::updateNumberOfUnreadArticles(RSSFeed& feed)
+{
+    const std::int32_t unread = feed.items().countOfUnread();
+    if (feed.numberOfUnreadArticles() != unread)
+        feed.setNumberOfUnreadArticles(unread);
+}

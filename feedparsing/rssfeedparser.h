@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/xmldocument.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ManagedObjectContext;
+class RSSFeed;
+
+// Merges one downloaded feed document (RSS 2.0, RSS 1.0 or Atom) into the
+// stored feed that has the address it was requested under: the channel's
+// attributes, its new articles and the unread count. Never creates a feed
+// and never saves.
+class RSSFeedParser {
+public:
+    // The root element may be missing (a document that did not parse).
+    RSSFeedParser(std::optional<platform::XMLNode> feedNode, std::string urlString);
+    ~RSSFeedParser();
+
+    // The root is "rss", "rdf:RDF" or "feed", exactly.
+    bool isRSSNode() const;
+    const std::string& URLString() const { return _urlString; }
+
+    // Channel lookups: the first matching node's text, or nothing. A lookup
+    // with a prefix yields nothing unless the root declares that prefix.
+    std::optional<std::string> title() const;
+    std::optional<std::string> link() const;
+    std::optional<std::string> pubDate() const;
+    std::optional<std::string> lastBuildDate() const;
+    std::optional<std::string> author() const;
+    std::optional<std::string> description() const;
+    std::optional<std::string> rdfTitle() const;
+    std::optional<std::string> rdfLink() const;
+    std::optional<std::string> rdfDescription() const;
+    std::optional<std::string> dcDate() const;
+    std::optional<std::string> dcCreator() const;
+    std::optional<std::string> rdfDcDate() const;
+    std::optional<std::string> rdfDcCreator() const;
+    std::optional<std::string> feedTitle() const;
+    std::optional<std::string> feedLink() const;
+    std::optional<std::string> feedUpdated() const;
+    std::optional<std::string> feedSubtitle() const;
+    std::optional<std::string> iTunesAuthor() const;
+    std::optional<std::string> iTunesImageURL() const;
+
+    // Item nodes of each dialect, in document order; empty when none.
+    std::vector<platform::XMLNode> itemNodes() const;
+    std::vector<platform::XMLNode> rdfItemNodes() const;
+    std::vector<platform::XMLNode> feedEntries() const;
+
+    // Merges the document into the stored feed with this address and answers
+    // it; nothing when the document is no feed or no feed has the address.
+    // Without a context it builds a detached feed record instead, kept by the
+    // parser until taken with takeDetachedFeed().
+    RSSFeed* parseWithManagedObjectContext(ManagedObjectContext* context);
+    std::unique_ptr<RSSFeed> takeDetachedFeed();
+
+    // Sets numberOfUnreadArticles to the number of unread articles, writing
+    // only when that differs from what the feed holds.
+    static void updateNumberOfUnreadArticles(RSSFeed& feed);
+
+private:
+    std::optional<std::string> lookup(const char* path, std::initializer_list<const char*> prefixes = {}) const;
+    void mergeChannel(RSSFeed& feed) const;
+
+    std::string _urlString;
+    std::optional<platform::XMLNode> _feedNode;
+    std::unique_ptr<RSSFeed> _detachedFeed;
+};

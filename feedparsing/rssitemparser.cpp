@@ -1,0 +1,135 @@
+#include "rssitemparser.h"
+
+#include "feedstore/managedobjectcontext.h"
+#include "feedstore/rssfeed.h"
+#include "feedstore/rssitem.h"
+#include "utility/characterreferences.h"
+#include "utility/characterset.h"
+#include "utility/dateparsing.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+using Lookup = std::optional<std::string> (RSSItemParser::*)() const;
+
+std::optional<std::string> firstOf(const RSSItemParser& parser, std::initializer_list<Lookup> lookups)
+{
+    for (Lookup lookup : lookups) {
+        if (auto value = (parser.*lookup)())
+            return value;
+    }
+    return std::nullopt;
+}
+
+// Character references replaced, then each line feed made one space; other
+// line breaks stay, nothing is trimmed.
+std::string cleanedTitle(const std::string& raw)
+{
+    std::string title = stringByReplacingCharacterReferences(raw);
+    if (newLineCharacterSet().intersects(title))
+        std::replace(title.begin(), title.end(), '\n', ' ');
+    return title;
+}
+
+// The time of parsing, a microsecond later than the one before it when the
+// clock has not moved on: undated items never share a date and so are never
+// refused as repeats of each other.
+Date uniqueCurrentDate()
+{
+    static Date last;
+    Date now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+    if (now <= last)
+        now = last + std::chrono::microseconds(1);
+    last = now;
+    return now;
+}
+
+} // namespace
+
+RSSItemParser::RSSItemParser(platform::XMLNode itemNode)
+    : _itemNode(std::move(itemNode))
+{
+}
+
+std::optional<std::string> RSSItemParser::lookup(const char* path, const char* prefix) const
+{
+    if (prefix && !_itemNode.rootDocument().rootElement().namespaceForPrefix(prefix))
+        return std::nullopt;
+    const std::vector<platform::XMLNode> nodes = _itemNode.nodesForXPath(path);
+    if (nodes.empty())
+        return std::nullopt;
+    return nodes.front().stringValue();
+}
+
+std::optional<std::string> RSSItemParser::title() const { return lookup("title"); }
+std::optional<std::string> RSSItemParser::pubDate() const { return lookup("pubDate"); }
+std::optional<std::string> RSSItemParser::dcDate() const { return lookup("dc:date", "dc"); }
+std::optional<std::string> RSSItemParser::created() const { return lookup("created"); }
+std::optional<std::string> RSSItemParser::updated() const { return lookup("updated"); }
+std::optional<std::string> RSSItemParser::modified() const { return lookup("modified"); }
+std::optional<std::string> RSSItemParser::issued() const { return lookup("issued"); }
+std::optional<std::string> RSSItemParser::contentEncoded() const { return lookup("content:encoded", "content"); }
+std::optional<std::string> RSSItemParser::content() const { return lookup("content"); }
+std::optional<std::string> RSSItemParser::description() const { return lookup("description"); }
+std::optional<std::string> RSSItemParser::author() const { return lookup("author"); }
+std::optional<std::string> RSSItemParser::dcCreator() const { return lookup("dc:creator", "dc"); }
+std::optional<std::string> RSSItemParser::authorName() const { return lookup("author:name", "author"); }
+
+// RSS writes the address as the element's text; Atom writes link elements
+// with attributes, of which the first typed text/html is the page.
+std::optional<std::string> RSSItemParser::link() const
+{
+    const std::vector<platform::XMLNode> links = _itemNode.nodesForXPath("link");
+    if (links.empty())
+        return std::nullopt;
+    if (links.size() == 1) {
+        std::string text = links.front().stringValue();
+        if (!text.empty())
+            return text;
+    }
+    for (const platform::XMLNode& candidate : links) {
+        const auto type = candidate.attributeForName("type");
+        if (type && type->stringValue() == "text/html") {
+            const auto href = candidate.attributeForName("href");
+            return href ? std::optional(href->stringValue()) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+RSSItem* RSSItemParser::parseWithManagedObjectContextFeed(ManagedObjectContext* context, RSSFeed& feed) const
+{
+    const std::optional<std::string> rawTitle = title();
+    if (!rawTitle)
+        return nullptr;
+    std::string cleaned = cleanedTitle(*rawTitle);
+    std::optional<std::string> itemLink = link();
+    if (!itemLink)
+        return nullptr;
+
+    // Only the first date text found is read; one that cannot be read falls
+    // back to the feed's date, not to the next text.
+    std::optional<Date> date = dateWithFormattedString(firstOf(*this, {&RSSItemParser::pubDate, &RSSItemParser::dcDate,
+                                                                        &RSSItemParser::created, &RSSItemParser::updated,
+                                                                        &RSSItemParser::modified, &RSSItemParser::issued}));
+    if (!date)
+        date = feed.pubDate();
+    if (!date)
+        date = uniqueCurrentDate();
+
+    if (feed.items().containsItemWithTitleLinkOrDate(cleaned, *itemLink, *date))
+        return nullptr;
+
+    // Every refusal lies above: from here on the article is made whole.
+    RSSItem* item = context ? context->insertNewItem() : feed.items().makeDetachedItemRecord();
+    item->setTitle(std::move(cleaned));
+    item->setLink(std::move(itemLink));
+    item->setDate(date);
+    if (auto body = firstOf(*this, {&RSSItemParser::contentEncoded, &RSSItemParser::content, &RSSItemParser::description}))
+        item->setContent(std::move(body));
+    if (auto name = firstOf(*this, {&RSSItemParser::author, &RSSItemParser::dcCreator, &RSSItemParser::authorName}))
+        item->setAuthor(std::move(name));
+    return item;
+}

@@ -1,0 +1,121 @@
+#include "stagingarea.h"
+
+#include "feedstore/rssfeed.h"
+#include "feedstore/rssitem.h"
+
+namespace {
+
+using Step = sqlite::Statement::Step;
+
+std::optional<std::int64_t> storedDate(const std::optional<Date>& date)
+{
+    if (!date)
+        return std::nullopt;
+    return date->time_since_epoch().count();
+}
+
+} // namespace
+
+bool StagingArea::prepare()
+{
+    if (_prepared)
+        return true;
+    // A feed gets a few dozen new articles per run: the channel index alone
+    // narrows a repeat test to those.
+    _prepared = _database.execute("CREATE TEMP TABLE IF NOT EXISTS staged_item ("
+                                  " id INTEGER PRIMARY KEY, title TEXT, link TEXT, date INTEGER,"
+                                  " content TEXT, author TEXT, channel INTEGER, isRead INTEGER NOT NULL)") &&
+                _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_channel ON staged_item (channel)");
+    return _prepared;
+}
+
+sqlite::Statement* StagingArea::statement(sqlite::Statement& slot, const char* sql)
+{
+    if (!slot)
+        slot = sqlite::Statement(_database, sql);
+    return slot ? &slot : nullptr;
+}
+
+bool StagingArea::stage(std::span<RSSItem* const> items)
+{
+    if (items.empty())
+        return true;
+    sqlite::Statement* insert =
+        prepare() ? statement(_insertItem, "INSERT INTO temp.staged_item (title, link, date, content, author, channel, isRead)"
+                                           " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+                  : nullptr;
+    // A transaction over the temporary table alone takes no lock on the store.
+    if (!insert || !_database.execute("BEGIN"))
+        return false;
+    for (const RSSItem* item : items) {
+        insert->bind(1, item->title());
+        insert->bind(2, item->link());
+        insert->bind(3, storedDate(item->date()));
+        insert->bind(4, item->content());
+        insert->bind(5, item->author());
+        insert->bind(6, item->channel()->rowID());
+        insert->bind(7, std::int64_t{item->isRead()});
+        if (!insert->run()) {
+            _database.execute("ROLLBACK");
+            return false;
+        }
+    }
+    if (!_database.execute("COMMIT")) {
+        _database.execute("ROLLBACK");
+        return false;
+    }
+    _count += static_cast<std::int64_t>(items.size());
+    return true;
+}
+
+std::int64_t StagingArea::countOfItems(std::int64_t channel, bool unreadOnly)
+{
+    if (_count == 0)
+        return 0;
+    sqlite::Statement* query =
+        unreadOnly ? statement(_countUnreadItems, "SELECT count(*) FROM temp.staged_item WHERE channel = ?1 AND isRead = 0")
+                   : statement(_countItems, "SELECT count(*) FROM temp.staged_item WHERE channel = ?1");
+    if (!query)
+        return 0;
+    sqlite::ResetOnExit reset(*query);
+    query->bind(1, channel);
+    return query->step() == Step::Row ? query->integer(0) : 0;
+}
+
+bool StagingArea::holdsTitleLinkOrDate(std::int64_t channel, std::string_view title, std::string_view link, Date date)
+{
+    if (_count == 0)
+        return false;
+    sqlite::Statement* query = statement(_findRepeat, "SELECT EXISTS (SELECT 1 FROM temp.staged_item WHERE channel = ?1"
+                                                      " AND (title = ?2 OR link = ?3 OR date = ?4))");
+    if (!query)
+        return false;
+    sqlite::ResetOnExit reset(*query);
+    query->bind(1, channel);
+    query->bind(2, title);
+    query->bind(3, link);
+    query->bind(4, date.time_since_epoch().count());
+    return query->step() == Step::Row && query->integer(0) != 0;
+}
+
+bool StagingArea::discard(std::int64_t channel)
+{
+    if (_count == 0)
+        return true;
+    sqlite::Statement* remove = statement(_discardChannel, "DELETE FROM temp.staged_item WHERE channel = ?1");
+    if (!remove)
+        return false;
+    remove->bind(1, channel);
+    return remove->run();
+}
+
+bool StagingArea::moveIntoStore()
+{
+    if (_count == 0)
+        return true;
+    sqlite::Statement* move =
+        statement(_moveItems, "INSERT INTO item (title, link, date, content, author, channel, isRead)"
+                              " SELECT title, link, date, content, author, channel, isRead FROM temp.staged_item ORDER BY id");
+    sqlite::Statement* clear = statement(_clearItems, "DELETE FROM temp.staged_item");
+    return move && clear && move->run() && clear->run();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "feedstore/sqlite.h"
+#include "utility/date.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+class RSSItem;
+
+// New articles waiting for the next save, kept out of memory in a table
+// private to the connection (SQLite's temporary database), so a refresh run
+// of any size holds no more than one document's articles at a time. The
+// store file itself is not touched, and no lock is taken on it, until the
+// save moves them in.
+class StagingArea {
+public:
+    explicit StagingArea(sqlite::Database& database) : _database(database) {}
+
+    bool isEmpty() const { return _count == 0; }
+
+    // Writes the articles, all or none; each must belong to a stored feed.
+    bool stage(std::span<RSSItem* const> items);
+
+    std::int64_t countOfItems(std::int64_t channel, bool unreadOnly);
+    bool holdsTitleLinkOrDate(std::int64_t channel, std::string_view title, std::string_view link, Date date);
+
+    // Inside the save's transaction: forget a deleted feed's articles, and
+    // move everything else into the store.
+    bool discard(std::int64_t channel);
+    bool moveIntoStore();
+    // After the save committed.
+    void didMoveIntoStore() { _count = 0; }
+
+private:
+    bool prepare();
+    sqlite::Statement* statement(sqlite::Statement& slot, const char* sql);
+
+    sqlite::Database& _database;
+    bool _prepared = false;
+    std::int64_t _count = 0;
+    sqlite::Statement _insertItem;
+    sqlite::Statement _countItems;
+    sqlite::Statement _countUnreadItems;
+    sqlite::Statement _findRepeat;
+    sqlite::Statement _discardChannel;
+    sqlite::Statement _moveItems;
+    sqlite::Statement _clearItems;
+};

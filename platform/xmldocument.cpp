@@ -1,0 +1,372 @@
+#include "xmldocument.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Entities are substituted while parsing, where libxml2's expansion limits
+// apply, so the tree holds plain text and reading it never expands anything
+// again. COMPACT saves allocations for short text; our trees never change.
+// Without RECOVER a document that is not well-formed gives nothing; without
+// DTDLOAD and HUGE no external DTD is read and the default limits hold.
+constexpr int parseOptions =
+    XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+
+thread_local int parsesInProgress = 0;
+xmlExternalEntityLoader otherLoader = nullptr;
+
+// A document from outside must never make us read a local file or fetch
+// anything: while one of our parses runs on this thread, every external
+// resource is refused. Other libxml2 users keep the loader they had.
+xmlParserInputPtr refuseDuringOurParses(const char* url, const char* id, xmlParserCtxtPtr context)
+{
+    if (parsesInProgress > 0)
+        return nullptr;
+    return otherLoader ? otherLoader(url, id, context) : nullptr;
+}
+
+void setUpLibxml2()
+{
+    static const bool ready = [] {
+        xmlInitParser();
+        otherLoader = xmlGetExternalEntityLoader();
+        xmlSetExternalEntityLoader(refuseDuringOurParses);
+        return true;
+    }();
+    (void)ready;
+}
+
+// External entities are not even declared, so nothing can try to load them.
+void declareInternalEntity(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                           const xmlChar* systemId, xmlChar* content)
+{
+    if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY)
+        xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+}
+
+void ignoreGenericError(void*, const char*, ...) {}
+
+// Broken documents are common and the caller decides what to say about
+// them. libxml2 reports through the parser context and, for encoding and I/O
+// trouble, through the thread's handlers: all are silenced for the parse.
+class QuietParse {
+public:
+    QuietParse()
+        : _generic(xmlGenericError)
+        , _genericContext(xmlGenericErrorContext)
+        , _structured(xmlStructuredError)
+        , _structuredContext(xmlStructuredErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
+        // Generic, so it converts to whichever error pointer type libxml2 takes.
+        xmlSetStructuredErrorFunc(nullptr, [](void*, auto) {});
+        ++parsesInProgress;
+    }
+    ~QuietParse()
+    {
+        --parsesInProgress;
+        xmlSetGenericErrorFunc(_genericContext, _generic);
+        xmlSetStructuredErrorFunc(_structuredContext, _structured);
+    }
+    QuietParse(const QuietParse&) = delete;
+    QuietParse& operator=(const QuietParse&) = delete;
+
+private:
+    xmlGenericErrorFunc _generic;
+    void* _genericContext;
+    xmlStructuredErrorFunc _structured;
+    void* _structuredContext;
+};
+
+template <typename Read>
+std::shared_ptr<xmlDoc> parsed(const Read& read)
+{
+    setUpLibxml2();
+    QuietParse quiet;
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    if (!context)
+        return nullptr;
+    context->sax->entityDecl = declareInternalEntity;
+    xmlDocPtr document = read(context.get());
+    if (!document)
+        return nullptr;
+    std::shared_ptr<xmlDoc> owner(document, xmlFreeDoc);
+    if (!context->wellFormed || !xmlDocGetRootElement(document))
+        return nullptr;
+    return owner;
+}
+
+const char* chars(const xmlChar* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+// Attributes come as xmlAttr, which libxml2 itself passes around as xmlNode;
+// their own fields are read through their own type.
+bool isAttribute(const xmlNode* node)
+{
+    return node->type == XML_ATTRIBUTE_NODE;
+}
+
+const xmlAttr* asAttribute(const xmlNode* node)
+{
+    return reinterpret_cast<const xmlAttr*>(node);
+}
+
+const xmlChar* localNameOf(const xmlNode* node)
+{
+    return isAttribute(node) ? asAttribute(node)->name : node->name;
+}
+
+const xmlNs* namespaceOf(const xmlNode* node)
+{
+    return isAttribute(node) ? asAttribute(node)->ns : node->ns;
+}
+
+xmlDoc* documentOf(const xmlNode* node)
+{
+    return isAttribute(node) ? asAttribute(node)->doc : node->doc;
+}
+
+xmlNode* firstChildOf(const xmlNode* node)
+{
+    return isAttribute(node) ? asAttribute(node)->children : node->children;
+}
+
+bool isText(const xmlNode* node)
+{
+    return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+}
+
+// Removes text from the front of view if it is there; no strlen, no copy.
+bool consume(std::string_view& view, const xmlChar* text)
+{
+    std::size_t i = 0;
+    for (; text[i] != 0; ++i) {
+        if (i == view.size() || static_cast<unsigned char>(view[i]) != text[i])
+            return false;
+    }
+    view.remove_prefix(i);
+    return true;
+}
+
+// Compares with the name as written: prefix, colon, local name. An element
+// whose prefix was never declared has no namespace and keeps "p:name" as its
+// local name, which matches just the same.
+bool hasQualifiedName(const xmlChar* localName, const xmlNs* ns, std::string_view qualifiedName)
+{
+    if (ns && ns->prefix) {
+        if (!consume(qualifiedName, ns->prefix) || !consume(qualifiedName, BAD_CAST ":"))
+            return false;
+    }
+    return consume(qualifiedName, localName) && qualifiedName.empty();
+}
+
+bool isNameStartByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+
+bool isNameByte(unsigned char c)
+{
+    return isNameStartByte(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isNCName(std::string_view name)
+{
+    if (name.empty() || !isNameStartByte(name.front()))
+        return false;
+    for (char c : name) {
+        if (!isNameByte(c))
+            return false;
+    }
+    return true;
+}
+
+// The only XPath we evaluate: child steps, each a plain qualified name.
+bool isChildStepPath(std::string_view path)
+{
+    for (;;) {
+        const std::size_t slash = path.find('/');
+        const std::string_view step = path.substr(0, slash);
+        const std::size_t colon = step.find(':');
+        const bool valid = colon == std::string_view::npos
+            ? isNCName(step)
+            : isNCName(step.substr(0, colon)) && isNCName(step.substr(colon + 1));
+        if (!valid)
+            return false;
+        if (slash == std::string_view::npos)
+            return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+// Calls visit with each text and CDATA content below top, in document order.
+// Entity references are not followed: after substitution only undeclared
+// ones remain, and those have nothing to give.
+template <typename Visit>
+void forEachText(const xmlNode* top, const Visit& visit)
+{
+    const xmlNode* node = firstChildOf(top);
+    while (node) {
+        if (isText(node)) {
+            if (node->content)
+                visit(chars(node->content));
+        } else if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (!node->next) {
+            node = node->parent;
+            if (!node || node == top)
+                return;
+        }
+        node = node->next;
+    }
+}
+
+} // namespace
+
+XMLDocument::XMLDocument(std::shared_ptr<_xmlDoc> document)
+    : _document(std::move(document))
+{
+}
+
+std::optional<XMLDocument> XMLDocument::fromFile(const std::string& path)
+{
+    // Opened here and handed over as a descriptor, so libxml2's loader (which
+    // refuses everything during our parses) is never asked for the file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::shared_ptr<xmlDoc> document = parsed([&](xmlParserCtxtPtr context) {
+        return xmlCtxtReadFd(context, fd, path.c_str(), nullptr, parseOptions);
+    });
+    ::close(fd);
+    if (!document)
+        return std::nullopt;
+    return XMLDocument(std::move(document));
+}
+
+std::optional<XMLDocument> XMLDocument::fromMemory(std::string_view data)
+{
+    if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX))
+        return std::nullopt;
+    std::shared_ptr<xmlDoc> document = parsed([&](xmlParserCtxtPtr context) {
+        return xmlCtxtReadMemory(context, data.data(), static_cast<int>(data.size()), nullptr, nullptr, parseOptions);
+    });
+    if (!document)
+        return std::nullopt;
+    return XMLDocument(std::move(document));
+}
+
+XMLNode XMLDocument::rootElement() const
+{
+    return XMLNode(std::shared_ptr<_xmlNode>(_document, xmlDocGetRootElement(_document.get())));
+}
+
+XMLNode::XMLNode(std::shared_ptr<_xmlNode> node)
+    : _node(std::move(node))
+{
+}
+
+std::string XMLNode::name() const
+{
+    std::string name;
+    if (const xmlNs* ns = namespaceOf(_node.get()); ns && ns->prefix) {
+        name = chars(ns->prefix);
+        name += ':';
+    }
+    name += chars(localNameOf(_node.get()));
+    return name;
+}
+
+std::optional<std::string> XMLNode::namespaceForPrefix(std::string_view prefix) const
+{
+    if (isAttribute(_node.get()))
+        return std::nullopt;
+    for (const xmlNs* ns = _node->nsDef; ns; ns = ns->next) {
+        std::string_view rest = prefix;
+        const bool matches = ns->prefix ? consume(rest, ns->prefix) && rest.empty() : prefix.empty();
+        if (matches)
+            return std::string(ns->href ? chars(ns->href) : "");
+    }
+    return std::nullopt;
+}
+
+std::vector<XMLNode> XMLNode::nodesForXPath(std::string_view path) const
+{
+    std::vector<XMLNode> found;
+    const xmlNode* node = _node.get();
+    xmlNode* first;
+    if (path.starts_with('/')) {
+        // The first step names the root element itself: start among the
+        // document's own children.
+        first = documentOf(node)->children;
+        path.remove_prefix(1);
+    } else {
+        if (isAttribute(node))
+            return found;
+        first = node->children;
+    }
+    if (!isChildStepPath(path))
+        return found;
+
+    const auto collect = [&](const auto& self, xmlNode* sibling, std::string_view steps) -> void {
+        const std::size_t slash = steps.find('/');
+        const std::string_view step = steps.substr(0, slash);
+        for (; sibling; sibling = sibling->next) {
+            if (sibling->type != XML_ELEMENT_NODE || !hasQualifiedName(sibling->name, sibling->ns, step))
+                continue;
+            if (slash == std::string_view::npos)
+                found.push_back(XMLNode(std::shared_ptr<_xmlNode>(_node, sibling)));
+            else
+                self(self, sibling->children, steps.substr(slash + 1));
+        }
+    };
+    collect(collect, first, path);
+    return found;
+}
+
+std::string XMLNode::stringValue() const
+{
+    const xmlNode* top = _node.get();
+    // Most elements hold a single piece of text: copy it straight.
+    const xmlNode* first = firstChildOf(top);
+    if (first && !first->next && isText(first))
+        return first->content ? std::string(chars(first->content)) : std::string();
+
+    std::size_t size = 0;
+    forEachText(top, [&](const char* text) { size += std::strlen(text); });
+    std::string value;
+    value.reserve(size);
+    forEachText(top, [&](const char* text) { value += text; });
+    return value;
+}
+
+std::optional<XMLNode> XMLNode::attributeForName(std::string_view name) const
+{
+    if (isAttribute(_node.get()))
+        return std::nullopt;
+    for (xmlAttr* attribute = _node->properties; attribute; attribute = attribute->next) {
+        if (hasQualifiedName(attribute->name, attribute->ns, name))
+            return XMLNode(std::shared_ptr<_xmlNode>(_node, reinterpret_cast<xmlNode*>(attribute)));
+    }
+    return std::nullopt;
+}
+
+XMLDocument XMLNode::rootDocument() const
+{
+    return XMLDocument(std::shared_ptr<_xmlDoc>(_node, documentOf(_node.get())));
+}
+
+} // namespace platform
