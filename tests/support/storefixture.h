@@ -35,6 +35,16 @@ protected:
         return statement && statement.step() == sqlite::Statement::Step::Row ? statement.integer(0) : -1;
     }
 
+    std::string queryText(const std::string& sql) const
+    {
+        std::string error;
+        sqlite::Database database = sqlite::Database::open(storePath(), error);
+        sqlite::Statement statement(database, sql);
+        EXPECT_TRUE(statement) << sql;
+        return statement && statement.step() == sqlite::Statement::Step::Row ? statement.optionalText(0).value_or("")
+                                                                              : "";
+    }
+
     static Date at(std::int64_t microseconds) { return Date(std::chrono::microseconds(microseconds)); }
 
     TemporaryFolder folder;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/application.h"
+#include "platform/download.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// Setting of the agent ("~/.config/Corvane/RSSD.conf"): how many downloads
+// run at once, 1 to 16; any other value means 4.
+inline constexpr const char* RSSDMaxConnectionNumber = "RSSDMaxConnectionNumber";
+
+// One refresh run: fixes the feed addresses, downloads their documents a few
+// at a time into temporary files, merges each into the feed store, reports
+// start, progress and end on the session bus, saves the store once and
+// ends the process.
+class RSSDAppController : public platform::ApplicationDelegate, public platform::DownloadDelegate {
+public:
+    RSSDAppController();
+    ~RSSDAppController() override;
+
+    void applicationDidFinishLaunching() override;
+    void refreshAllFeeds();
+
+    void downloadDecideDestinationWithSuggestedFilename(platform::Download& download,
+                                                       const std::string& suggestedFilename) override;
+    void downloadDidFinish(platform::Download& download) override;
+    void downloadDidFailWithError(platform::Download& download, const platform::Error& error) override;
+
+    void notifyTimerFired();
+    void terminate();
+
+private:
+    void _refreshFeeds(const std::vector<std::string>& feedURLs);
+    void _refreshNextFeeds();
+    void _finishDownload(platform::Download& download);
+
+    // Addresses of the run whose download has not started yet.
+    std::unordered_set<std::string> _feedURLs;
+    std::int32_t _numberOfFeeds = 0;
+    std::unordered_map<std::uint32_t, std::string> _tmpXMLFilePathDict;
+    std::unordered_map<std::uint32_t, std::string> _initialRequestURLDict;
+    std::int32_t _downloadersCount = 0;
+    // The armed progress timer; the event loop runs it.
+    QPointer<QTimer> _notifyTimer;
+    bool _willNotify = false;
+    QStringList _refreshedTitles;
+
+    // Running downloads, and the one that ended last: a download may only go
+    // once its end callback has returned.
+    std::unordered_map<std::uint32_t, std::unique_ptr<platform::Download>> _downloads;
+    std::unique_ptr<platform::Download> _endedDownload;
+    QTranslator _translator;
+};

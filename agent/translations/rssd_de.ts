@@ -1,0 +1,12 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>RSSDAppController</name>
+    <message>
+        <source>Untitled</source>
+        <extracomment>Reported for a feed document that has no RSS channel title.</extracomment>
+        <translation>Ohne Titel</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,617 @@
+#include "feedstore/rssfeed.h"
+#include "feedstore/rssitem.h"
+#include "feedstore/rsspersistentstack.h"
+#include "feedstore/sqlite.h"
+#include "platform/xmldocument.h"
+#include "feedserver/feedserver.h"
+#include "support/temporaryfolder.h"
+#include "utility/dateparsing.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+std::string fileContents(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void writeFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream(path, std::ios::binary) << contents;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Each test has its own data folder, so its own RSS.sql, and runs rssctl
+// on it in a child process, as a person would.
+class RssctlTest : public ::testing::Test {
+protected:
+    RssctlTest()
+        : _dataHome("XDG_DATA_HOME", dataHome.path().string())
+    {
+    }
+
+    Outcome rssctl(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+    {
+        std::vector<std::string> argumentStrings{"rssctl"};
+        argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
+        // Later entries replace earlier ones of the same name. Dates in
+        // tables are local time; widths follow $COLUMNS.
+        std::map<std::string, std::string> variables;
+        const auto set = [&](std::string_view entry) {
+            variables[std::string(entry.substr(0, entry.find('=')))] = entry;
+        };
+        for (char** variable = environ; *variable; ++variable)
+            set(*variable);
+        set("TZ=UTC");
+        set("COLUMNS=80");
+        for (const std::string& entry : environment)
+            set(entry);
+        std::vector<std::string> environmentStrings;
+        for (const auto& [name, entry] : variables)
+            environmentStrings.push_back(entry);
+        const auto pointers = [](std::vector<std::string>& strings) {
+            std::vector<char*> list;
+            for (std::string& string : strings)
+                list.push_back(string.data());
+            list.push_back(nullptr);
+            return list;
+        };
+        std::vector<char*> argv = pointers(argumentStrings);
+        std::vector<char*> envp = pointers(environmentStrings);
+        const std::string outPath = scratch / "out", errPath = scratch / "err";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t child = 0;
+        Outcome run;
+        if (posix_spawn(&child, RSSCTL, &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        run.out = fileContents(outPath);
+        run.err = fileContents(errPath);
+        return run;
+    }
+
+    QJsonArray jsonOutput(const std::vector<std::string>& arguments)
+    {
+        const Outcome run = rssctl(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
+        EXPECT_TRUE(document.isArray()) << run.out;
+        return document.array();
+    }
+
+    std::string storePath() const { return dataHome / "Corvane/RSS.sql"; }
+
+    // A count from the store, read beside whatever rssctl did.
+    std::int64_t count(const char* sql) const
+    {
+        std::string error;
+        sqlite::Database database = sqlite::Database::open(storePath(), error);
+        sqlite::Statement statement(database, sql);
+        return statement && statement.step() == sqlite::Statement::Step::Row ? statement.integer(0) : -1;
+    }
+
+    std::vector<std::string> storedAddresses() const
+    {
+        std::string error;
+        sqlite::Database database = sqlite::Database::open(storePath(), error);
+        sqlite::Statement statement(database, "SELECT feedURL FROM feed ORDER BY feedURL");
+        std::vector<std::string> addresses;
+        while (statement.step() == sqlite::Statement::Step::Row)
+            addresses.push_back(statement.optionalText(0).value_or("(null)"));
+        return addresses;
+    }
+
+    static Date at(int y, unsigned m, unsigned d, int hh, int mm, int ss, int us = 0)
+    {
+        using namespace std::chrono;
+        return sys_days(year(y) / month(m) / day(d)) + hours(hh) + minutes(mm) + seconds(ss) + microseconds(us);
+    }
+
+    TemporaryFolder dataHome;
+    TemporaryFolder scratch;
+
+private:
+    ScopedEnvironment _dataHome;
+};
+
+// A JSON value as text, so that failures read well: strings bare, the rest
+// as JSON writes them.
+std::string shown(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String: return value.toString().toStdString();
+    case QJsonValue::Null: return "null";
+    case QJsonValue::Bool: return value.toBool() ? "true" : "false";
+    case QJsonValue::Double: return std::to_string(value.toInteger());
+    default: return "(other)";
+    }
+}
+
+std::string shown(const QJsonArray& array, qsizetype index, const char* key)
+{
+    return shown(array[index].toObject()[key]);
+}
+
+std::set<QString> keysOf(const QJsonObject& object)
+{
+    const QStringList keys = object.keys();
+    return {keys.begin(), keys.end()};
+}
+
+TEST_F(RssctlTest, AddListAndRemoveRoundTrip)
+{
+    const Outcome add = rssctl({"add", "https://b.example/feed", "HTTP://A.example:8080/rss?x=1", "https://b.example/feed"});
+    EXPECT_EQ(add.status, 0);
+    EXPECT_EQ(add.out, "");
+    // The repeat is reported and skipped.
+    EXPECT_EQ(add.err, "rssctl: already subscribed, skipped: https://b.example/feed\n");
+
+    const Outcome again = rssctl({"add", "https://b.example/feed", "https://c.example/"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "rssctl: already subscribed, skipped: https://b.example/feed\n");
+
+    QJsonArray feeds = jsonOutput({"list", "--json"});
+    ASSERT_EQ(feeds.size(), 3);
+    EXPECT_EQ(shown(feeds, 0, "feedURL"), "HTTP://A.example:8080/rss?x=1");
+    EXPECT_EQ(shown(feeds, 1, "feedURL"), "https://b.example/feed");
+    EXPECT_EQ(shown(feeds, 2, "feedURL"), "https://c.example/");
+
+    const Outcome remove = rssctl({"remove", "https://b.example/feed", "https://unknown.example/"});
+    EXPECT_EQ(remove.status, 1);
+    EXPECT_EQ(remove.err, "rssctl: not subscribed: https://unknown.example/\n");
+    feeds = jsonOutput({"list", "--json"});
+    ASSERT_EQ(feeds.size(), 2);
+    EXPECT_EQ(shown(feeds, 0, "feedURL"), "HTTP://A.example:8080/rss?x=1");
+    EXPECT_EQ(shown(feeds, 1, "feedURL"), "https://c.example/");
+
+    EXPECT_EQ(rssctl({"remove", "HTTP://A.example:8080/rss?x=1", "https://c.example/"}).status, 0);
+    EXPECT_EQ(rssctl({"list", "--json"}).out, "[]\n");
+}
+
+TEST_F(RssctlTest, RemoveDeletesTheFeedsArticlesToo)
+{
+    {
+        RSSPersistentStack stack;
+        ManagedObjectContext* context = stack.managedObjectContext();
+        for (const char* address : {"https://gone.example/", "https://kept.example/"}) {
+            RSSFeed* feed = context->insertNewFeed();
+            feed->setFeedURL(address);
+            for (int i = 0; i < 3; ++i)
+                context->insertNewItem()->setChannel(feed);
+        }
+        ASSERT_TRUE(stack.save());
+    }
+    EXPECT_EQ(rssctl({"remove", "https://gone.example/"}).status, 0);
+    EXPECT_EQ(storedAddresses(), std::vector<std::string>{"https://kept.example/"});
+    EXPECT_EQ(count("SELECT count(*) FROM item"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM item WHERE channel NOT IN (SELECT id FROM feed)"), 0);
+}
+
+TEST_F(RssctlTest, ImportsNestedOPMLAndExportsTheSameFeeds)
+{
+    ASSERT_EQ(rssctl({"add", "https://top.example/feed.xml"}).status, 0);
+    const Outcome run = rssctl({"import", CORVANE_TEST_DATA "/nested.opml"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The address stored before and the one the file repeats are skipped.
+    EXPECT_EQ(run.err, "rssctl: already subscribed, skipped: https://top.example/feed.xml\n"
+                       "rssctl: already subscribed, skipped: http://news.example/world.rss\n");
+    const std::vector<std::string> expected{
+        "http://news.example/world.rss",
+        "https://deep.example/atom",
+        "https://tech.example/gadgets?format=rss&lang=en",
+        "https://top.example/feed.xml",
+    };
+    EXPECT_EQ(storedAddresses(), expected);
+
+    const Outcome exported = rssctl({"export"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const auto document = platform::XMLDocument::fromMemory(exported.out);
+    ASSERT_TRUE(document) << exported.out;
+    const platform::XMLNode root = document->rootElement();
+    EXPECT_EQ(root.name(), "opml");
+    EXPECT_EQ(root.attributeForName("version")->stringValue(), "2.0");
+    ASSERT_EQ(root.nodesForXPath("head/title").size(), 1u);
+    const auto created = root.nodesForXPath("head/dateCreated");
+    ASSERT_EQ(created.size(), 1u);
+    const std::optional<Date> date = dateWithFormattedString(created[0].stringValue());
+    ASSERT_TRUE(date) << created[0].stringValue();
+    EXPECT_LT(std::chrono::abs(std::chrono::system_clock::now() - *date), std::chrono::hours(1));
+    std::vector<std::string> exportedAddresses;
+    for (const platform::XMLNode& outline : root.nodesForXPath("body/outline")) {
+        EXPECT_EQ(outline.attributeForName("type")->stringValue(), "rss");
+        exportedAddresses.push_back(outline.attributeForName("xmlUrl")->stringValue());
+        // A feed never refreshed is named by its address.
+        EXPECT_EQ(outline.attributeForName("text")->stringValue(), exportedAddresses.back());
+    }
+    EXPECT_EQ(exportedAddresses, expected);
+
+    // The export, imported into an empty store, gives the same feeds.
+    const std::string file = scratch / "exported.opml";
+    writeFile(file, exported.out);
+    TemporaryFolder otherHome;
+    const Outcome reimport = rssctl({"import", file}, {"XDG_DATA_HOME=" + otherHome.path().string()});
+    EXPECT_EQ(reimport.status, 0) << reimport.err;
+    EXPECT_EQ(reimport.err, "");
+    const Outcome listed = rssctl({"export"}, {"XDG_DATA_HOME=" + otherHome.path().string()});
+    EXPECT_EQ(listed.out.substr(listed.out.find("<body>")), exported.out.substr(exported.out.find("<body>")));
+}
+
+TEST_F(RssctlTest, ExportEscapesTitlesAndAddresses)
+{
+    const std::string title = "Q&A <\"quoted\"> 'single'\n\tnext line ünï";
+    const std::string link = "https://site.example/?a=1&b=<2>";
+    {
+        RSSPersistentStack stack;
+        RSSFeed* feed = stack.managedObjectContext()->insertNewFeed();
+        feed->setFeedURL("https://site.example/feed?x=1&y=2");
+        feed->setTitle(title);
+        feed->setLink(link);
+        ASSERT_TRUE(stack.save());
+    }
+    const Outcome exported = rssctl({"export"});
+    ASSERT_EQ(exported.status, 0);
+    const auto document = platform::XMLDocument::fromMemory(exported.out);
+    ASSERT_TRUE(document) << exported.out;
+    const auto outlines = document->rootElement().nodesForXPath("body/outline");
+    ASSERT_EQ(outlines.size(), 1u);
+    EXPECT_EQ(outlines[0].attributeForName("text")->stringValue(), title);
+    EXPECT_EQ(outlines[0].attributeForName("title")->stringValue(), title);
+    EXPECT_EQ(outlines[0].attributeForName("xmlUrl")->stringValue(), "https://site.example/feed?x=1&y=2");
+    EXPECT_EQ(outlines[0].attributeForName("htmlUrl")->stringValue(), link);
+}
+
+// Seeds two feeds: one with every attribute and dated articles (with and
+// without fractions of a second, and one undated), one with nothing.
+class RssctlContentTest : public RssctlTest {
+protected:
+    void SetUp() override
+    {
+        RSSPersistentStack stack;
+        ManagedObjectContext* context = stack.managedObjectContext();
+        RSSFeed* full = context->insertNewFeed();
+        full->setFeedURL("https://full.example/feed");
+        full->setTitle("Full \"Feed\"");
+        full->setLink("https://full.example/");
+        full->setAuthor("Ann");
+        full->setContent("About\nthings");
+        full->setPubDate(at(2026, 12, 15, 10, 0, 0));
+        full->setLastBuildDate(at(2026, 12, 15, 10, 30, 5, 250000));
+        full->setNumberOfUnreadArticles(2);
+        const auto article = [&](RSSFeed* feed, const char* title, std::optional<Date> date, bool read) {
+            RSSItem* item = context->insertNewItem();
+            item->setChannel(feed);
+            item->setTitle(title);
+            item->setLink(std::string("https://full.example/") + title);
+            item->setDate(date);
+            item->setAuthor("Bob");
+            item->setContent("<p>text</p>");
+            item->setIsRead(read);
+            return item;
+        };
+        article(full, "older", at(2026, 12, 14, 8, 0, 0), true);
+        article(full, "newest", at(2026, 12, 15, 9, 59, 59, 123456), false);
+        article(full, "undated", std::nullopt, false);
+        article(full, "middle", at(2026, 12, 15, 0, 0, 0, 500000), true);
+
+        RSSFeed* bare = context->insertNewFeed();
+        bare->setFeedURL("https://bare.example/feed");
+        context->insertNewItem()->setChannel(bare);
+        ASSERT_TRUE(stack.save());
+    }
+};
+
+TEST_F(RssctlContentTest, ListJSONHasEveryKeyWithNullsAndRFC3339Dates)
+{
+    const QJsonArray feeds = jsonOutput({"list", "--json"});
+    ASSERT_EQ(feeds.size(), 2);
+    const std::set<QString> keys{"feedURL", "title",         "link", "author", "content",
+                                 "pubDate", "lastBuildDate", "numberOfUnreadArticles", "articles"};
+    for (const QJsonValue& feed : feeds) {
+        EXPECT_EQ(keysOf(feed.toObject()), keys);
+        EXPECT_TRUE(feed.toObject()["numberOfUnreadArticles"].isDouble());
+        EXPECT_TRUE(feed.toObject()["articles"].isDouble());
+    }
+
+    const QJsonObject bare = feeds[0].toObject();
+    EXPECT_EQ(shown(bare["feedURL"]), "https://bare.example/feed");
+    for (const char* key : {"title", "link", "author", "content", "pubDate", "lastBuildDate"})
+        EXPECT_EQ(shown(bare[key]), "null") << key;
+    EXPECT_EQ(shown(bare["numberOfUnreadArticles"]), "0");
+    EXPECT_EQ(shown(bare["articles"]), "1");
+
+    const QJsonObject full = feeds[1].toObject();
+    EXPECT_EQ(shown(full["title"]), "Full \"Feed\"");
+    EXPECT_EQ(shown(full["link"]), "https://full.example/");
+    EXPECT_EQ(shown(full["author"]), "Ann");
+    EXPECT_EQ(shown(full["content"]), "About\nthings");
+    EXPECT_EQ(shown(full["pubDate"]), "2026-12-15T10:00:00Z");
+    EXPECT_EQ(shown(full["lastBuildDate"]), "2026-12-15T10:30:05.25Z");
+    EXPECT_EQ(shown(full["numberOfUnreadArticles"]), "2");
+    EXPECT_EQ(shown(full["articles"]), "4");
+}
+
+TEST_F(RssctlContentTest, ArticlesJSONByFeedNewestFirst)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<const char*> titles; // null: the bare feed's untitled article
+    };
+    const Case cases[] = {
+        {"every feed", {"articles", "--json"}, {nullptr, "newest", "middle", "older", "undated"}},
+        {"named feed", {"articles", "https://full.example/feed", "--json"}, {"newest", "middle", "older", "undated"}},
+        {"unread only", {"articles", "--unread", "--json"}, {nullptr, "newest", "undated"}},
+        {"named, unread", {"articles", "--json", "https://full.example/feed", "--unread"}, {"newest", "undated"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonArray articles = jsonOutput(c.arguments);
+        ASSERT_EQ(static_cast<std::size_t>(articles.size()), c.titles.size());
+        for (qsizetype i = 0; i < articles.size(); ++i) {
+            const QJsonObject article = articles[i].toObject();
+            EXPECT_EQ(keysOf(article),
+                      (std::set<QString>{"feedURL", "title", "link", "date", "author", "content", "isRead"}));
+            EXPECT_EQ(shown(article["title"]), c.titles[i] ? c.titles[i] : "null");
+            EXPECT_TRUE(article["isRead"].isBool());
+        }
+    }
+
+    const QJsonArray articles = jsonOutput({"articles", "--json"});
+    const QJsonObject bare = articles[0].toObject();
+    EXPECT_EQ(shown(bare["feedURL"]), "https://bare.example/feed");
+    for (const char* key : {"title", "link", "date", "author", "content"})
+        EXPECT_EQ(shown(bare[key]), "null") << key;
+    EXPECT_EQ(shown(bare["isRead"]), "false");
+
+    const QJsonObject newest = articles[1].toObject();
+    EXPECT_EQ(shown(newest["feedURL"]), "https://full.example/feed");
+    EXPECT_EQ(shown(newest["link"]), "https://full.example/newest");
+    EXPECT_EQ(shown(newest["date"]), "2026-12-15T09:59:59.123456Z");
+    EXPECT_EQ(shown(newest["author"]), "Bob");
+    EXPECT_EQ(shown(newest["content"]), "<p>text</p>");
+    EXPECT_EQ(shown(newest["isRead"]), "false");
+    EXPECT_EQ(shown(articles, 2, "date"), "2026-12-15T00:00:00.5Z");
+    EXPECT_EQ(shown(articles, 3, "date"), "2026-12-14T08:00:00Z");
+    EXPECT_EQ(shown(articles, 3, "isRead"), "true");
+    EXPECT_EQ(shown(articles, 4, "date"), "null");
+
+    const Outcome unknown = rssctl({"articles", "https://full.example/feed", "https://none.example/", "--json"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "rssctl: not subscribed: https://none.example/\n");
+}
+
+TEST_F(RssctlContentTest, TablesAlignMarkUnreadAndFitTheWidth)
+{
+    const Outcome list = rssctl({"list"}, {"COLUMNS=55"});
+    ASSERT_EQ(list.status, 0);
+    EXPECT_EQ(list.out, "UNREAD  ARTICLES  FEED                       TITLE\n"
+                        "     0         1  https://bare.example/feed\n"
+                        "     2         4  https://full.example/feed  Full \"Fee…\n");
+
+    const Outcome articles = rssctl({"articles"}, {"COLUMNS=40"});
+    ASSERT_EQ(articles.status, 0);
+    EXPECT_EQ(articles.out, "https://bare.example/feed\n"
+                            "*                    (untitled)\n"
+                            "\n"
+                            "Full \"Feed\" <https://full.example/feed>\n"
+                            "*  2026-12-15 09:59  newest\n"
+                            "   2026-12-15 00:00  middle\n"
+                            "   2026-12-14 08:00  older\n"
+                            "*                    undated\n");
+}
+
+TEST_F(RssctlContentTest, ReadMarksArticlesAndRecountsTheFeeds)
+{
+    // Stale counts, as a process that died before its save could leave them.
+    {
+        std::string error;
+        sqlite::Database database = sqlite::Database::open(storePath(), error);
+        ASSERT_TRUE(database.execute("UPDATE feed SET numberOfUnreadArticles = 9")) << error;
+    }
+    const Outcome one = rssctl({"read", "https://full.example/feed"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(count("SELECT count(*) FROM item WHERE isRead = 0"), 1);
+    EXPECT_EQ(count("SELECT numberOfUnreadArticles FROM feed WHERE feedURL = 'https://full.example/feed'"), 0);
+    EXPECT_EQ(count("SELECT numberOfUnreadArticles FROM feed WHERE feedURL = 'https://bare.example/feed'"), 9);
+
+    const Outcome unknown = rssctl({"read", "https://none.example/"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, "rssctl: not subscribed: https://none.example/\n");
+
+    const Outcome all = rssctl({"read", "--all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(count("SELECT count(*) FROM item WHERE isRead = 0"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM feed WHERE numberOfUnreadArticles = 0"), 2);
+    EXPECT_EQ(jsonOutput({"articles", "--unread", "--json"}).size(), 0);
+}
+
+TEST_F(RssctlTest, HelpPrintsTheUsage)
+{
+    for (const char* help : {"help", "--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const Outcome run = rssctl({help});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(run.out.starts_with("usage: rssctl COMMAND")) << run.out;
+        for (const char* command : {"add", "remove", "import", "export", "list", "articles", "read"})
+            EXPECT_NE(run.out.find("  rssctl " + std::string(command) + " "), std::string::npos) << command;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(storePath()));
+}
+
+// Everything refused before the store is opened: status 2, one line on
+// standard error, and the store as it was (or still no store at all).
+TEST_F(RssctlTest, BadInputIsRefusedAndLeavesTheStoreAlone)
+{
+    const std::string notXML = scratch / "broken.opml";
+    writeFile(notXML, "<opml version=\"2.0\"><body><outline xmlUrl=\"https://a.example/\"></body>");
+    const std::string notOPML = scratch / "feed.rss";
+    writeFile(notOPML, "<rss version=\"2.0\"><channel><title>x</title></channel></rss>");
+    const std::string noBody = scratch / "nobody.opml";
+    writeFile(noBody, "<opml version=\"2.0\"><head/></opml>");
+    const std::string badFeed = scratch / "bad.opml";
+    writeFile(badFeed, "<opml version=\"2.0\"><body><outline xmlUrl=\"https://fine.example/\"/>"
+                       "<outline text=\"f\"><outline xmlUrl=\"javascript:alert(1)\"/></outline></body></opml>");
+    const std::string empty = scratch / "empty.opml";
+    writeFile(empty, "");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message; // the start of the line on standard error
+    };
+    const Case cases[] = {
+        {{}, "usage: rssctl COMMAND"},
+        {{"subscribe", "https://a.example/"}, "rssctl: unknown command \"subscribe\""},
+        {{"add"}, "usage: rssctl add URL..."},
+        {{"remove"}, "usage: rssctl remove URL..."},
+        {{"import"}, "usage: rssctl import FILE.opml"},
+        {{"import", notOPML, notOPML}, "usage: rssctl import FILE.opml"},
+        {{"export", "extra"}, "usage: rssctl export"},
+        {{"list", "--bogus"}, "usage: rssctl list [--json]"},
+        {{"list", "https://a.example/"}, "usage: rssctl list [--json]"},
+        {{"articles", "--all"}, "usage: rssctl articles"},
+        {{"read"}, "usage: rssctl read"},
+        {{"read", "--all", "https://a.example/"}, "usage: rssctl read"},
+        {{"add", "https://a.example/", "ftp://a.example/feed"}, "rssctl: not an http or https address: \"ftp://"},
+        {{"add", "https://"}, "rssctl: not an http or https address"},
+        {{"add", "http:///path"}, "rssctl: not an http or https address"},
+        {{"add", "http:a.example/feed"}, "rssctl: not an http or https address"},
+        {{"add", "https://exa mple.com/"}, "rssctl: not an http or https address"},
+        {{"add", "a.example/feed"}, "rssctl: not an http or https address"},
+        {{"add", "https://a.example/\xff"}, "rssctl: not an http or https address"},
+        {{"remove", "file:///etc/passwd"}, "rssctl: not an http or https address"},
+        {{"read", "mailto:a@example.com"}, "rssctl: not an http or https address"},
+        {{"articles", "news.example"}, "rssctl: not an http or https address"},
+        {{"import", scratch / "missing.opml"}, "rssctl: cannot read"},
+        {{"import", scratch.path().string()}, "rssctl: cannot read"},
+        {{"import", empty}, "rssctl: \"" + empty + "\" is not well-formed XML"},
+        {{"import", notXML}, "rssctl: \"" + notXML + "\" is not well-formed XML"},
+        {{"import", notOPML}, "rssctl: \"" + notOPML + "\" is not an OPML document"},
+        {{"import", noBody}, "rssctl: \"" + noBody + "\" is not an OPML document"},
+        {{"import", badFeed}, "rssctl: \"" + badFeed + "\" holds an xmlUrl that is not an http or https address"},
+    };
+
+    const auto check = [&](const Case& c) {
+        std::string shown;
+        for (const std::string& argument : c.arguments)
+            shown += argument + " ";
+        SCOPED_TRACE(shown);
+        const Outcome run = rssctl(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+        // One line, except the whole usage text when no command is given.
+        if (!c.arguments.empty()) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    };
+
+    // Without a store, none is made.
+    for (const Case& c : cases)
+        check(c);
+    EXPECT_FALSE(std::filesystem::exists(storePath()));
+
+    // With one, nothing in it changes.
+    ASSERT_EQ(rssctl({"add", "https://kept.example/"}).status, 0);
+    const std::string before = fileContents(storePath());
+    for (const Case& c : cases)
+        check(c);
+    EXPECT_EQ(storedAddresses(), std::vector<std::string>{"https://kept.example/"});
+    EXPECT_EQ(fileContents(storePath()), before);
+}
+
+TEST_F(RssctlTest, AStoreThatCannotBeOpenedGivesItsOneMessageAndStatus1)
+{
+    std::filesystem::create_directories(dataHome.path() / "Corvane");
+    const std::string notAStore = "this is no SQLite file, and it must stay as it is\n";
+    writeFile(storePath(), notAStore);
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"list"}, {"add", "https://a.example/"}, {"export"}, {"read", "--all"}}) {
+        SCOPED_TRACE(arguments.front());
+        const Outcome run = rssctl(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("rssctl: ")) << run.err;
+        EXPECT_NE(run.err.find(storePath()), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_EQ(fileContents(storePath()), notAStore);
+}
+
+TEST_F(RssctlTest, OutputThatCannotBeWrittenIsAFailure)
+{
+    ASSERT_EQ(rssctl({"add", "https://a.example/"}).status, 0);
+    // /dev/full takes the open and fails every write.
+    const std::string script = std::string("exec \"") + RSSCTL + "\" export > /dev/full";
+    const int status = std::system(script.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RssctlTest, RefreshRunsTheAgentAndShowsItsRun)
+{
+    TemporaryFolder served;
+    TemporaryFolder runtime;
+    writeFile(served / "news.xml", "<rss version='2.0'><channel><title>News &amp;amp; views</title>"
+                                   "<item><title>One</title><link>https://example.org/1</link></item>"
+                                   "<item><title>Two</title><link>https://example.org/2</link></item>"
+                                   "</channel></rss>");
+    writeFile(served / "atom.xml", "<feed xmlns='http://www.w3.org/2005/Atom'><title>Atom</title><entry><title>A</title>"
+                                   "<link type='text/html' href='https://example.org/a'/></entry></feed>");
+    feedserver::FeedServer server(served.path());
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(rssctl({"add", server.url("/news.xml"), server.url("/delay/2500/atom.xml")}).status, 0);
+
+    const Outcome run = rssctl({"refresh"}, {"XDG_RUNTIME_DIR=" + runtime.path().string(), "LANG=C", "LC_ALL=C"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "started: 2 feeds\n"
+                       "progress: 2 of 2: News & views\n"
+                       "ended\n"
+                       "3 new articles, 3 unread\n");
+    EXPECT_EQ(count("SELECT count(*) FROM item"), 3);
+
+    const Outcome named = rssctl({"refresh", server.url("/news.xml")}, {"XDG_RUNTIME_DIR=" + runtime.path().string()});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "started: 1 feed\nended\n0 new articles, 3 unread\n");
+    EXPECT_EQ(server.statistics().requests, 3u);
+
+    EXPECT_EQ(rssctl({"refresh", "ftp://example.org/feed"}).status, 2);
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace rssctl {
+
+struct Invocation;
+
+// Each runs one command and answers the exit status. Input is checked
+// before the store is opened, so a bad command line never touches it.
+int runAdd(const Invocation& invocation);
+int runRemove(const Invocation& invocation);
+int runImport(const Invocation& invocation);
+int runExport(const Invocation& invocation);
+int runList(const Invocation& invocation);
+int runArticles(const Invocation& invocation);
+int runRead(const Invocation& invocation);
+int runRefresh(const Invocation& invocation);
+
+} // namespace rssctl

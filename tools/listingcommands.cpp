@@ -1,0 +1,135 @@
+// list and articles: what the store holds, as a table for people or as
+// JSON for scripts.
+#include "tools/command.h"
+#include "tools/commands.h"
+#include "tools/feedaddress.h"
+#include "tools/jsonobject.h"
+#include "tools/storesession.h"
+#include "tools/texttable.h"
+
+#include "feedstore/rssfeed.h"
+#include "feedstore/rssitem.h"
+
+#include <ctime>
+#include <iostream>
+
+namespace rssctl {
+
+namespace {
+
+// Local time to the minute: a table is for a person in one place.
+std::string tableDate(const std::optional<Date>& date)
+{
+    if (!date)
+        return {};
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(*date));
+    std::tm local{};
+    char text[32];
+    if (!localtime_r(&seconds, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) == 0)
+        return {};
+    return text;
+}
+
+std::string feedJSON(RSSFeed& feed)
+{
+    return JSONObject()
+        .addString("feedURL", feed.feedURL())
+        .addString("title", feed.title())
+        .addString("link", feed.link())
+        .addString("author", feed.author())
+        .addString("content", feed.content())
+        .addDate("pubDate", feed.pubDate())
+        .addDate("lastBuildDate", feed.lastBuildDate())
+        .addInteger("numberOfUnreadArticles", feed.numberOfUnreadArticles())
+        .addInteger("articles", static_cast<std::int64_t>(feed.items().count()))
+        .text();
+}
+
+std::string articleJSON(const RSSFeed& feed, const RSSItem& article)
+{
+    return JSONObject()
+        .addString("feedURL", feed.feedURL())
+        .addString("title", article.title())
+        .addString("link", article.link())
+        .addDate("date", article.date())
+        .addString("author", article.author())
+        .addString("content", article.content())
+        .addBoolean("isRead", article.isRead())
+        .text();
+}
+
+} // namespace
+
+int runList(const Invocation& invocation)
+{
+    if (!invocation.operands.empty())
+        return invocation.usageError();
+    ManagedObjectContext* context = openStore();
+    if (!context)
+        return Failure;
+    const std::vector<RSSFeed*> feeds = feedsByAddress(*context);
+
+    if (invocation.hasOption("--json")) {
+        std::vector<std::string> objects;
+        for (RSSFeed* feed : feeds)
+            objects.push_back(feedJSON(*feed));
+        std::cout << jsonArray(objects);
+        return Success;
+    }
+    using Align = TextTable::Align;
+    TextTable table({{"UNREAD", Align::Right}, {"ARTICLES", Align::Right}, {"FEED"}, {"TITLE"}});
+    for (RSSFeed* feed : feeds) {
+        table.addRow({std::to_string(feed->numberOfUnreadArticles()), std::to_string(feed->items().count()),
+                      feed->feedURL().value_or("(no address)"), feed->title().value_or("")});
+    }
+    std::cout << table.render(outputWidth());
+    return Success;
+}
+
+int runArticles(const Invocation& invocation)
+{
+    if (const int status = checkFeedAddresses(invocation.operands); status != Success)
+        return status;
+    ManagedObjectContext* context = openStore();
+    if (!context)
+        return Failure;
+    bool allFound = true;
+    const std::vector<RSSFeed*> feeds = invocation.operands.empty()
+                                            ? feedsByAddress(*context)
+                                            : feedsWithAddresses(*context, invocation.operands, allFound);
+    const bool unreadOnly = invocation.hasOption("--unread");
+    const bool json = invocation.hasOption("--json");
+
+    std::vector<std::string> objects;
+    // Marker, date, title; one group per feed under the feed's name.
+    TextTable table({{}, {}, {}});
+    bool anyGroup = false;
+    for (RSSFeed* feed : feeds) {
+        bool grouped = false;
+        for (const RSSItem* article : articlesNewestFirst(*feed)) {
+            if (unreadOnly && article->isRead())
+                continue;
+            if (json) {
+                objects.push_back(articleJSON(*feed, *article));
+                continue;
+            }
+            if (!grouped) {
+                if (anyGroup)
+                    table.addLine("");
+                anyGroup = true;
+                const std::string address = feed->feedURL().value_or("(no address)");
+                table.addLine(feed->title() ? *feed->title() + " <" + address + ">" : address);
+                grouped = true;
+            }
+            table.addRow({article->isRead() ? "" : "*", tableDate(article->date()),
+                          article->title().value_or("(untitled)")});
+        }
+    }
+    if (json)
+        std::cout << jsonArray(objects);
+    else
+        std::cout << table.render(outputWidth());
+    return allFound ? Success : Failure;
+}
+
+} // namespace rssctl

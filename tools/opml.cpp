@@ -1,0 +1,154 @@
+#include "opml.h"
+
+#include "platform/xmldocument.h"
+#include "utility/utf8.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rssctl {
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Attribute values keep tabs and line breaks only as character references;
+// characters that XML 1.0 does not allow at all are left out.
+std::string escaped(std::string_view text)
+{
+    const std::string valid = utf8::isValid(text) ? std::string(text) : utf8::sanitized(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t pos = 0; pos < valid.size();) {
+        const std::size_t start = pos;
+        const char32_t c = utf8::decodeNext(valid, pos);
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default:
+            if (c >= 0x20 && c != 0xFFFE && c != 0xFFFF)
+                out.append(valid, start, pos - start);
+        }
+    }
+    return out;
+}
+
+// The whole file; false with errno set when it cannot be read (a folder
+// opens fine and fails at the first read).
+bool readFile(const std::string& path, std::string& contents)
+{
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(descriptor, buffer, sizeof buffer)) != 0) {
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const int readError = errno;
+            close(descriptor);
+            errno = readError;
+            return false;
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(descriptor);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> feedAddressesFromOPMLFile(const std::string& path, std::string& error)
+{
+    std::string contents;
+    if (!readFile(path, contents)) {
+        error = "cannot read \"" + path + "\": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    const auto document = platform::XMLDocument::fromMemory(contents);
+    if (!document) {
+        error = "\"" + path + "\" is not well-formed XML";
+        return std::nullopt;
+    }
+    const platform::XMLNode root = document->rootElement();
+    const std::vector<platform::XMLNode> bodies = root.nodesForXPath("body");
+    if (root.name() != "opml" || bodies.empty()) {
+        error = "\"" + path + "\" is not an OPML document (no <opml> with a <body>)";
+        return std::nullopt;
+    }
+
+    // Depth first in document order, without recursion: folders nest freely.
+    std::vector<std::string> addresses;
+    std::vector<platform::XMLNode> pending;
+    for (auto body = bodies.rbegin(); body != bodies.rend(); ++body)
+        pending.push_back(*body);
+    while (!pending.empty()) {
+        const platform::XMLNode node = pending.back();
+        pending.pop_back();
+        if (node.name() == "outline") {
+            if (const auto xmlUrl = node.attributeForName("xmlUrl")) {
+                if (std::string address = trimmed(xmlUrl->stringValue()); !address.empty())
+                    addresses.push_back(std::move(address));
+            }
+        }
+        const std::vector<platform::XMLNode> children = node.nodesForXPath("outline");
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return addresses;
+}
+
+std::string rfc822String(Date date)
+{
+    static constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto day = std::chrono::floor<std::chrono::days>(date);
+    const std::chrono::year_month_day ymd(day);
+    const std::chrono::hh_mm_ss time(std::chrono::floor<std::chrono::seconds>(date - day));
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02u %s %04d %02d:%02d:%02d GMT",
+                  weekdays[std::chrono::weekday(day).c_encoding()], static_cast<unsigned>(ymd.day()),
+                  months[static_cast<unsigned>(ymd.month()) - 1], static_cast<int>(ymd.year()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+std::string opmlDocument(const std::vector<OPMLFeed>& feeds, Date created)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<opml version=\"2.0\">\n"
+                       "  <head>\n"
+                       "    <title>Corvane subscriptions</title>\n"
+                       "    <dateCreated>" + rfc822String(created) + "</dateCreated>\n"
+                       "  </head>\n"
+                       "  <body>\n";
+    for (const OPMLFeed& feed : feeds) {
+        // OPML wants a text on every outline; a feed never refreshed has
+        // only its address.
+        const std::string title = escaped(feed.title && !feed.title->empty() ? *feed.title : feed.xmlUrl);
+        text += "    <outline type=\"rss\" text=\"" + title + "\" title=\"" + title + "\" xmlUrl=\"" +
+                escaped(feed.xmlUrl) + "\"";
+        if (feed.htmlUrl && !feed.htmlUrl->empty())
+            text += " htmlUrl=\"" + escaped(*feed.htmlUrl) + "\"";
+        text += "/>\n";
+    }
+    return text + "  </body>\n</opml>\n";
+}
+
+} // namespace rssctl

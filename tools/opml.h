@@ -1,0 +1,30 @@
+#pragma once
+
+#include "utility/date.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rssctl {
+
+// The feed addresses of an OPML file: the xmlUrl of every outline, at any
+// depth, in document order (duplicates kept; outlines without an xmlUrl,
+// such as folders, give none). Nothing when the file cannot be read or is
+// no OPML document; `error` then says why in one line.
+std::optional<std::vector<std::string>> feedAddressesFromOPMLFile(const std::string& path, std::string& error);
+
+// One subscription as an OPML outline.
+struct OPMLFeed {
+    std::string xmlUrl;
+    std::optional<std::string> title;
+    std::optional<std::string> htmlUrl;
+};
+
+// An OPML 2.0 document of the feeds, dated `created`.
+std::string opmlDocument(const std::vector<OPMLFeed>& feeds, Date created);
+
+// RFC 822 in GMT, as OPML dates are written: "Wed, 16 Dec 2026 09:30:00 GMT".
+std::string rfc822String(Date date);
+
+} // namespace rssctl

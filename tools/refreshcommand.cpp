@@ -1,0 +1,188 @@
+// refresh: runs the refresh agent and shows its run as it goes, from the
+// notices it posts on the session bus.
+#include "tools/command.h"
+#include "tools/commands.h"
+#include "tools/feedaddress.h"
+#include "tools/storesession.h"
+#include "tools/texttable.h"
+
+#include "agent/rssdnotifications.h"
+#include "feedstore/managedobjectcontext.h"
+#include "feedstore/rssfeed.h"
+#include "platform/distributednotificationcenter.h"
+#include "utility/characterreferences.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace rssctl {
+
+namespace {
+
+// rssd installed beside rssctl, or built beside it in the build tree, or on
+// the PATH.
+QString agentProgram()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        for (const auto& candidate : {self.parent_path() / "rssd", self.parent_path().parent_path() / "agent/rssd"}) {
+            if (access(candidate.c_str(), X_OK) == 0)
+                return QString::fromStdString(candidate.string());
+        }
+    }
+    return QStandardPaths::findExecutable("rssd");
+}
+
+struct Totals {
+    std::size_t articles = 0;
+    std::int64_t unread = 0;
+};
+
+Totals totals(ManagedObjectContext& context)
+{
+    Totals totals;
+    for (RSSFeed* feed : context.fetchFeeds()) {
+        totals.articles += feed->items().count();
+        totals.unread += feed->items().countOfUnread();
+    }
+    return totals;
+}
+
+// Titles come as the documents write them; a person reads them decoded.
+std::string readable(const QString& title)
+{
+    return stringByReplacingCharacterReferences(title.toStdString());
+}
+
+// A bar redrawn in place on a terminal; a plain line per notice elsewhere.
+class ProgressView {
+public:
+    ProgressView()
+        : _terminal(isatty(STDOUT_FILENO))
+    {
+    }
+
+    void notice(const QString& name, const QVariantMap& userInfo)
+    {
+        if (name == RSSDFeedWillStartRefresh) {
+            _count = userInfo.value(RSSDCountKey).toInt();
+            if (!_terminal)
+                std::cout << "started: " << _count << (_count == 1 ? " feed" : " feeds") << std::endl;
+        } else if (name == RSSDFeedProgressRefresh) {
+            _progress = userInfo.value(RSSDProgressKey).toInt();
+            const QStringList titles = userInfo.value(RSSDRefreshedTitlesKey).toStringList();
+            if (!titles.isEmpty())
+                _latest = readable(titles.back());
+            if (!_terminal) {
+                std::cout << "progress: " << _progress << " of " << _count;
+                for (const QString& title : titles)
+                    std::cout << (&title == &titles.front() ? ": " : ", ") << displayText(readable(title));
+                std::cout << std::endl;
+            }
+        } else if (name == RSSDFeedDidEndRefresh) {
+            _progress = _count;
+            _ended = true;
+            if (!_terminal)
+                std::cout << "ended" << std::endl;
+        }
+        draw();
+    }
+
+    // Leaves the bar's line, if one was drawn.
+    void close()
+    {
+        if (_terminal && _drawn)
+            std::cout << std::endl;
+    }
+
+private:
+    void draw()
+    {
+        if (!_terminal)
+            return;
+        const std::size_t width = outputWidth();
+        constexpr int barWidth = 24;
+        const int filled = _count > 0 ? barWidth * _progress / _count : (_ended ? barWidth : 0);
+        std::string line = "[" + std::string(filled, '#') + std::string(barWidth - filled, '-') + "] " +
+                           std::to_string(_progress) + "/" + std::to_string(_count);
+        if (!_latest.empty())
+            line += "  " + _latest;
+        line = displayText(line, width > 1 ? width - 1 : width);
+        // Clear what a longer line before left behind.
+        std::cout << "\r" << line << "\033[K" << std::flush;
+        _drawn = true;
+    }
+
+    bool _terminal;
+    bool _drawn = false;
+    bool _ended = false;
+    int _count = 0;
+    int _progress = 0;
+    std::string _latest;
+};
+
+} // namespace
+
+int runRefresh(const Invocation& invocation)
+{
+    if (const int status = checkFeedAddresses(invocation.operands); status != Success)
+        return status;
+    int argc = 1;
+    char name[] = "rssctl";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+
+    ManagedObjectContext* context = openStore();
+    if (!context)
+        return Failure;
+    const QString program = agentProgram();
+    if (program.isEmpty()) {
+        std::cerr << "rssctl: cannot find the refresh agent rssd" << std::endl;
+        return Failure;
+    }
+    const Totals before = totals(*context);
+
+    // Listening before the agent starts, so its first notice is heard.
+    ProgressView view;
+    platform::DistributedNotificationObserver observer;
+    if (!observer.isListening())
+        std::cerr << "rssctl: no session bus: the run's progress cannot be shown" << std::endl;
+    QObject::connect(&observer, &platform::DistributedNotificationObserver::notificationReceived,
+                     [&](const QString& notice, const QVariantMap& userInfo) { view.notice(notice, userInfo); });
+
+    QProcess agent;
+    agent.setProgram(program);
+    QStringList arguments;
+    for (const std::string& operand : invocation.operands)
+        arguments.append(QString::fromStdString(operand));
+    agent.setArguments(arguments);
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(&agent, &QProcess::finished, &application, &QCoreApplication::quit);
+    agent.start();
+    if (!agent.waitForStarted()) {
+        std::cerr << "rssctl: cannot start " << program.toStdString() << ": " << agent.errorString().toStdString()
+                  << std::endl;
+        return Failure;
+    }
+    application.exec();
+    // The end notice may still be on its way from the bus.
+    QCoreApplication::processEvents();
+    view.close();
+
+    if (agent.exitStatus() != QProcess::NormalExit) {
+        std::cerr << "rssctl: rssd ended abnormally" << std::endl;
+        return Failure;
+    }
+    const Totals after = totals(*context);
+    const std::size_t added = after.articles >= before.articles ? after.articles - before.articles : 0;
+    std::cout << added << (added == 1 ? " new article, " : " new articles, ") << after.unread << " unread" << std::endl;
+    return agent.exitCode();
+}
+
+} // namespace rssctl
