@@ -4,6 +4,7 @@
 #include "feedstore/sqlite.h"
 #include "feedstore/stagingarea.h"
 #include "platform/errorpresentation.h"
+#include "platform/objectcontext.h"
 #include "utility/date.h"
 
 #include <cstdint>
@@ -22,10 +23,10 @@ class RSSItem;
 // articles, uniqued by row, tracks what changed and writes it in one
 // transaction per save. A context without a store fetches nothing and
 // saves nothing.
-class ManagedObjectContext {
+class ManagedObjectContext : public platform::ObjectContext {
 public:
     ManagedObjectContext();
-    ~ManagedObjectContext();
+    ~ManagedObjectContext() override;
     ManagedObjectContext(const ManagedObjectContext&) = delete;
     ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
 

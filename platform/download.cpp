@@ -35,6 +35,9 @@ constexpr size_t writeError = CURL_WRITEFUNC_ERROR;
 constexpr size_t writeError = 0;
 #endif
 
+// How much of an error page is read before its connection is given up.
+constexpr std::int64_t maximumErrorPage = 1024 * 1024;
+
 struct UrlHandle {
     CURLU* handle = curl_url();
     ~UrlHandle() { curl_url_cleanup(handle); }
@@ -140,11 +143,15 @@ public:
     {
         if (_stage == Stage::Ended)
             return;
+        const long status = responseStatus();
+        if (status >= 400) {
+            endWithFailure("the server answered with status " + std::to_string(status));
+            return;
+        }
         if (result != CURLE_OK) {
             endWithFailure(describe(result));
             return;
         }
-        const long status = responseStatus();
         if (status < 200 || status >= 300) {
             endWithFailure("the server answered with status " + std::to_string(status));
             return;
@@ -196,7 +203,6 @@ private:
         set(CURLOPT_ACCEPT_ENCODING, "");
         set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
         set(CURLOPT_USERAGENT, userAgent);
-        set(CURLOPT_FAILONERROR, 1L);
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(_limits.connectTimeout.count()));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(_limits.stallTime.count()));
@@ -212,8 +218,14 @@ private:
     // Inside libcurl: nothing here may call the delegate.
     size_t receive(const char* data, size_t size)
     {
-        // The page of a redirect being followed is no part of the document.
+        // The page of a redirect being followed is no part of the document,
+        // and neither is an error page: it is read to its end (within a
+        // bound) only so that the connection can serve the next download.
         const long status = responseStatus();
+        if (status >= 400) {
+            _discarded += static_cast<std::int64_t>(size);
+            return _discarded > maximumErrorPage ? writeError : size;
+        }
         if (size == 0 || status < 200 || status >= 300)
             return size;
         if (static_cast<std::int64_t>(size) > _limits.maximumSize - _received) {
@@ -397,6 +409,7 @@ private:
     int _file = -1;
     std::string _pending;
     std::int64_t _received = 0;
+    std::int64_t _discarded = 0;
     Problem _problem = Problem::None;
     int _writeErrno = 0;
 };

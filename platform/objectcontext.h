@@ -1,0 +1,18 @@
+#pragma once
+
+namespace platform {
+
+// What a shelf knows of an object context: the one type under which both the
+// host's bookmark context and the feed store's context are handed around.
+// Each concrete context is asked through its own class.
+class ObjectContext {
+public:
+    virtual ~ObjectContext() = default;
+
+protected:
+    ObjectContext() = default;
+    ObjectContext(const ObjectContext&) = default;
+    ObjectContext& operator=(const ObjectContext&) = default;
+};
+
+} // namespace platform
