@@ -128,7 +128,10 @@ void RSSDAppController::downloadDidFinish(platform::Download& download)
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
     const auto address = _initialRequestURLDict.find(download.identity());
     const auto path = _tmpXMLFilePathDict.find(download.identity());
-    if (address != _initialRequestURLDict.end() && path != _tmpXMLFilePathDict.end()) {
+    if (address != _initialRequestURLDict.end() && path != _tmpXMLFilePathDict.end() && context) {
+        // One read of the store per document; its new articles then wait
+        // outside memory until the save.
+        ManagedObjectContext::ReadingScope reading(*context);
         {
             const std::optional<platform::XMLDocument> document = platform::XMLDocument::fromFile(path->second);
             RSSFeedParser parser(document ? std::optional(document->rootElement()) : std::nullopt, address->second);
@@ -137,9 +140,7 @@ void RSSDAppController::downloadDidFinish(platform::Download& download)
             _refreshedTitles.append(title ? QString::fromStdString(*title)
                                           : QCoreApplication::translate("RSSDAppController", "Untitled"));
         }
-        // The run's new articles wait outside memory until the save.
-        if (context)
-            context->stageInsertedItems();
+        context->stageInsertedItems();
     }
     _finishDownload(download);
 }

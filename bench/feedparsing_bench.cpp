@@ -153,6 +153,7 @@ int corpus(const std::string& folder)
 
         const double start = cpuSeconds();
         for (const std::string& path : paths) {
+            ManagedObjectContext::ReadingScope scope(context);
             merge(context, path, path);
             context.stageInsertedItems();
         }

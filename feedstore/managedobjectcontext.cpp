@@ -113,6 +113,21 @@ void ManagedObjectContext::setPersistentStoreCoordinator(PersistentStoreCoordina
         _stagingArea = std::make_unique<StagingArea>(_coordinator->database());
 }
 
+ManagedObjectContext::ReadingScope::ReadingScope(ManagedObjectContext& context)
+{
+    if (!context.hasStore())
+        return;
+    sqlite::Database& database = context._coordinator->database();
+    if (sqlite3_get_autocommit(database.handle()) && database.execute("BEGIN"))
+        _database = &database;
+}
+
+ManagedObjectContext::ReadingScope::~ReadingScope()
+{
+    if (_database && !_database->execute("COMMIT"))
+        _database->execute("ROLLBACK");
+}
+
 bool ManagedObjectContext::stageInsertedItems()
 {
     if (!_stagingArea)
@@ -158,6 +173,12 @@ RSSFeed* ManagedObjectContext::registeredFeed(const sqlite::Statement& row)
     slot.reset(new RSSFeed(this));
     RSSFeed& feed = *slot;
     feed._rowID = rowID;
+    readFeedRow(feed, row);
+    return &feed;
+}
+
+void ManagedObjectContext::readFeedRow(RSSFeed& feed, const sqlite::Statement& row)
+{
     feed._feedURL = row.optionalText(1);
     feed._title = row.optionalText(2);
     feed._link = row.optionalText(3);
@@ -165,9 +186,9 @@ RSSFeed* ManagedObjectContext::registeredFeed(const sqlite::Statement& row)
     feed._lastBuildDate = dateFromStore(row.optionalInteger(5));
     feed._author = row.optionalText(6);
     feed._content = row.optionalText(7);
+    feed._numberOfUnreadArticles.reset();
     if (const auto unread = row.optionalInteger(8))
         feed._numberOfUnreadArticles = static_cast<std::int32_t>(*unread);
-    return &feed;
 }
 
 RSSItem* ManagedObjectContext::registeredItem(const sqlite::Statement& row, RSSFeed& channel)
@@ -179,15 +200,20 @@ RSSItem* ManagedObjectContext::registeredItem(const sqlite::Statement& row, RSSF
     slot.reset(new RSSItem(this));
     RSSItem& item = *slot;
     item._rowID = rowID;
+    readItemRow(item, row);
+    item._channel = &channel;
+    channel.items().attach(&item);
+    return &item;
+}
+
+void ManagedObjectContext::readItemRow(RSSItem& item, const sqlite::Statement& row)
+{
     item._title = row.optionalText(1);
     item._link = row.optionalText(2);
     item._date = dateFromStore(row.optionalInteger(3));
     item._content = row.optionalText(4);
     item._author = row.optionalText(5);
     item._isRead = row.integer(7) != 0;
-    item._channel = &channel;
-    channel.items().attach(&item);
-    return &item;
 }
 
 std::vector<RSSFeed*> ManagedObjectContext::fetchFeedRows(sqlite::Statement* query)
@@ -276,6 +302,107 @@ bool ManagedObjectContext::hasChanges() const
     return !_updatedObjects.empty() || !_deletedFeeds.empty() || (_stagingArea && !_stagingArea->isEmpty()) ||
            std::any_of(_insertedFeeds.begin(), _insertedFeeds.end(), live) ||
            std::any_of(_insertedItems.begin(), _insertedItems.end(), live);
+}
+
+void ManagedObjectContext::refreshAllObjects()
+{
+    sqlite::Statement* query = statement(feedSelect + " ORDER BY id");
+    if (!query)
+        return;
+    std::unordered_set<std::int64_t> storedFeeds;
+    Step step;
+    {
+        sqlite::ResetOnExit reset(*query);
+        while ((step = query->step()) == Step::Row) {
+            const std::int64_t rowID = query->integer(0);
+            storedFeeds.insert(rowID);
+            const auto found = _feeds.find(rowID);
+            // An unsaved change wins over the file until it is saved.
+            if (found != _feeds.end() && !found->second->isDeleted() && !found->second->hasChanges())
+                readFeedRow(*found->second, *query);
+        }
+    }
+    // A read cut short tells nothing of which rows are gone.
+    if (step != Step::Done)
+        return;
+
+    std::vector<RSSFeed*> goneFeeds;
+    std::vector<RSSFeed*> liveFeeds;
+    for (const auto& [rowID, feed] : _feeds) {
+        if (feed->isDeleted())
+            continue;
+        (storedFeeds.count(rowID) ? liveFeeds : goneFeeds).push_back(feed.get());
+    }
+    for (RSSFeed* feed : goneFeeds)
+        forgetFeed(feed);
+    for (RSSFeed* feed : liveFeeds) {
+        if (!refreshItemsOf(*feed))
+            return;
+    }
+    _feedsWithLoadedItems.clear();
+}
+
+// Reads the feed's registered stored articles again; those whose rows are
+// gone are forgotten. False when the file could not be read.
+bool ManagedObjectContext::refreshItemsOf(RSSFeed& feed)
+{
+    const auto isStored = [](const RSSItem* item) { return item->rowID() != 0 && !item->isDeleted(); };
+    if (std::none_of(feed.items()._members.begin(), feed.items()._members.end(), isStored))
+        return true;
+    sqlite::Statement* query = statement(itemSelect + " WHERE channel = ?1 ORDER BY id");
+    if (!query)
+        return false;
+    std::unordered_set<std::int64_t> storedItems;
+    Step step;
+    {
+        sqlite::ResetOnExit reset(*query);
+        query->bind(1, feed.rowID());
+        while ((step = query->step()) == Step::Row) {
+            const std::int64_t rowID = query->integer(0);
+            storedItems.insert(rowID);
+            const auto found = _items.find(rowID);
+            if (found != _items.end() && found->second->channel() == &feed && !found->second->isDeleted() &&
+                !found->second->hasChanges())
+                readItemRow(*found->second, *query);
+        }
+    }
+    if (step != Step::Done)
+        return false;
+    std::vector<RSSItem*> gone;
+    for (RSSItem* item : feed.items()._members) {
+        if (isStored(item) && !storedItems.count(item->rowID()))
+            gone.push_back(item);
+    }
+    for (RSSItem* item : gone)
+        forgetItem(item);
+    return true;
+}
+
+// A feed another process deleted: gone with its articles, unsaved ones too
+// (they could never be saved without it).
+void ManagedObjectContext::forgetFeed(RSSFeed* feed)
+{
+    feed->_deleted = true;
+    _updatedObjects.erase(feed);
+    _feedsWithLoadedItems.erase(feed);
+    for (RSSItem* item : feed->items()._members) {
+        item->_deleted = true;
+        _updatedObjects.erase(item);
+        if (auto found = _items.find(item->_rowID); found != _items.end() && found->second.get() == item)
+            _graveyard.push_back(std::move(found->second)), _items.erase(found);
+    }
+    if (auto found = _feeds.find(feed->_rowID); found != _feeds.end())
+        _graveyard.push_back(std::move(found->second)), _feeds.erase(found);
+}
+
+void ManagedObjectContext::forgetItem(RSSItem* item)
+{
+    item->_deleted = true;
+    _updatedObjects.erase(item);
+    if (item->_channel)
+        item->_channel->items().detach(item);
+    if (auto found = _items.find(item->_rowID); found != _items.end() && found->second.get() == item)
+        _graveyard.push_back(std::move(found->second)), _items.erase(found);
 }
 
 void ManagedObjectContext::loadItems(RSSFeed& feed)

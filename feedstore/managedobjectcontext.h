@@ -52,7 +52,27 @@ public:
     bool stageInsertedItems();
 
     bool hasChanges() const;
+
+    // Within a reading scope the store is read in one transaction: one
+    // snapshot for a document's whole merge, and one round of file locking
+    // instead of one per question. Nothing may be saved inside a scope.
+    class ReadingScope {
+    public:
+        explicit ReadingScope(ManagedObjectContext& context);
+        ~ReadingScope();
+        ReadingScope(const ReadingScope&) = delete;
+        ReadingScope& operator=(const ReadingScope&) = delete;
+
+    private:
+        sqlite::Database* _database = nullptr;
+    };
     void processPendingChanges() {}
+    // Picks up what another process saved. Every registered stored object
+    // without unsaved changes is read again from the file; objects whose rows
+    // are gone are registered as deleted (they stay alive for those holding
+    // them), and each feed's articles are loaded afresh by the next
+    // allObjects, new ones included.
+    void refreshAllObjects();
     // Writes every pending change in one transaction: inserted objects, the
     // attributes that changed (and only those) and deletions. On failure the
     // file is left as it was, the changes stay pending and `error` says why.
@@ -67,6 +87,11 @@ private:
     RSSFeed* registeredFeed(const sqlite::Statement& row);
     RSSItem* registeredItem(const sqlite::Statement& row, RSSFeed& channel);
     std::vector<RSSFeed*> fetchFeedRows(sqlite::Statement* query);
+    static void readFeedRow(RSSFeed& feed, const sqlite::Statement& row);
+    static void readItemRow(RSSItem& item, const sqlite::Statement& row);
+    bool refreshItemsOf(RSSFeed& feed);
+    void forgetFeed(RSSFeed* feed);
+    void forgetItem(RSSItem* item);
 
     void objectDidChange(ManagedObject* object);
     void loadItems(RSSFeed& feed);

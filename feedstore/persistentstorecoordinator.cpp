@@ -71,8 +71,11 @@ std::string PersistentStoreCoordinator::openFailure(const std::string& path, sql
         return "the file was written by a newer version of the feed store (format " + std::to_string(*version) +
                "; this program reads up to format " + std::to_string(ManagedObjectModel::version) + ")";
 
-    // WAL lets the shelf read while the agent writes; NORMAL syncing keeps the
-    // file sound when a process dies at any moment.
+    // A new file gets large pages: articles run to kilobytes, and a refresh
+    // writes many at once. WAL lets the shelf read while the agent writes;
+    // NORMAL syncing keeps the file sound when a process dies at any moment.
+    if (isEmpty && !database.execute("PRAGMA page_size = 16384"))
+        return database.errorMessage();
     if (!database.execute("PRAGMA journal_mode = WAL") || !database.execute("PRAGMA synchronous = NORMAL") ||
         !database.execute("PRAGMA foreign_keys = ON"))
         return database.errorMessage();

@@ -20,9 +20,11 @@ bool StagingArea::prepare()
 {
     if (_prepared)
         return true;
-    // A feed gets a few dozen new articles per run: the channel index alone
-    // narrows a repeat test to those.
-    _prepared = _database.execute("CREATE TEMP TABLE IF NOT EXISTS staged_item ("
+    // Large pages: staging writes a run's articles once and reads them back
+    // once, and fewer, larger writes cost the kernel less. A feed gets a few
+    // dozen new articles per run: the channel index alone narrows a repeat
+    // test to those.
+    _prepared = _database.execute("PRAGMA temp.page_size = 16384") && _database.execute("CREATE TEMP TABLE IF NOT EXISTS staged_item ("
                                   " id INTEGER PRIMARY KEY, title TEXT, link TEXT, date INTEGER,"
                                   " content TEXT, author TEXT, channel INTEGER, isRead INTEGER NOT NULL)") &&
                 _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_channel ON staged_item (channel)");
@@ -44,8 +46,9 @@ bool StagingArea::stage(std::span<RSSItem* const> items)
         prepare() ? statement(_insertItem, "INSERT INTO temp.staged_item (title, link, date, content, author, channel, isRead)"
                                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
                   : nullptr;
-    // A transaction over the temporary table alone takes no lock on the store.
-    if (!insert || !_database.execute("BEGIN"))
+    // Writing the temporary table alone takes no lock on the store; a
+    // savepoint also nests in a reading scope's transaction.
+    if (!insert || !_database.execute("SAVEPOINT staging"))
         return false;
     for (const RSSItem* item : items) {
         insert->bind(1, item->title());
@@ -56,12 +59,12 @@ bool StagingArea::stage(std::span<RSSItem* const> items)
         insert->bind(6, item->channel()->rowID());
         insert->bind(7, std::int64_t{item->isRead()});
         if (!insert->run()) {
-            _database.execute("ROLLBACK");
+            _database.execute("ROLLBACK TO staging; RELEASE staging");
             return false;
         }
     }
-    if (!_database.execute("COMMIT")) {
-        _database.execute("ROLLBACK");
+    if (!_database.execute("RELEASE staging")) {
+        _database.execute("ROLLBACK TO staging; RELEASE staging");
         return false;
     }
     _count += static_cast<std::int64_t>(items.size());

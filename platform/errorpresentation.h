@@ -21,4 +21,9 @@ void presentError(const Error& error);
 // Replaces the presenter; an empty one restores the standard-error line.
 void setErrorPresenter(ErrorPresenter presenter);
 
+// A program that loads plug-ins publishes its presenter for them under this
+// property of the application object: a QObject with the invokable
+// present(QString). Plug-ins without an installed presenter use it.
+inline constexpr const char* publishedPresenterProperty = "corvaneErrorPresenter";
+
 } // namespace platform

@@ -1,0 +1,165 @@
+#include "host/hostwindow.h"
+
+#include "host/errordialogs.h"
+#include "host/refreshcontroller.h"
+#include "shelf/tnshelf.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString bookmarksPath(const HostOptions& options)
+{
+    return options.bookmarksPath.isEmpty() ? HostWindow::defaultBookmarksPath() : options.bookmarksPath;
+}
+
+} // namespace
+
+HostWindow::HostWindow(const HostOptions& options, QWidget* parent)
+    : QMainWindow(parent)
+    , _errorPresenter(new ErrorDialogPresenter(this))
+    , _appController(std::make_unique<BookmarkContext>(bookmarksPath(options)))
+    , _browserController(new HostBrowserController(this))
+{
+    setWindowTitle(tr("Corvane"));
+    _browserController->setOpensBrowser(options.opensBrowser);
+    connect(_browserController, &HostBrowserController::opened, this, &HostWindow::listOpened);
+    connect(_browserController, &HostBrowserController::refused, statusBar(),
+            [this](const QString& text) { statusBar()->showMessage(text); });
+
+    QToolBar* toolBar = addToolBar(tr("Feeds"));
+    toolBar->setObjectName(QStringLiteral("feedsToolBar"));
+    toolBar->setMovable(false);
+    _refreshAction = toolBar->addAction(tr("Refresh Feeds"));
+    _refreshAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    _refreshBar = new QProgressBar;
+    _refreshBar->setMaximumWidth(220);
+    toolBar->addWidget(_refreshBar);
+    _refreshTitles = new QLabel;
+    _refreshTitles->setContentsMargins(8, 0, 8, 0);
+    toolBar->addWidget(_refreshTitles);
+    _refreshController = new RefreshController(_refreshAction, _refreshBar, _refreshTitles, this);
+    connect(_refreshController, &RefreshController::message, statusBar(),
+            [this](const QString& text) { statusBar()->showMessage(text); });
+    if (!_refreshController->canFollowRuns())
+        statusBar()->showMessage(tr("No session bus: the progress of a refresh cannot be shown."));
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    _sidePanel = new QTabWidget;
+    _sidePanel->setObjectName(QStringLiteral("shelves"));
+    _sidePanel->setDocumentMode(true);
+    _sidePanel->setMinimumWidth(260);
+    // The main area: where a browser would show the pages, the list of them.
+    auto* mainArea = new QWidget;
+    auto* mainLayout = new QVBoxLayout(mainArea);
+    mainLayout->setContentsMargins(6, 6, 6, 6);
+    mainLayout->addWidget(new QLabel(tr("Pages opened from the shelves")));
+    _openedList = new QListWidget;
+    _openedList->setObjectName(QStringLiteral("openedPages"));
+    mainLayout->addWidget(_openedList, 1);
+    splitter->addWidget(_sidePanel);
+    splitter->addWidget(mainArea);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({340, 760});
+    setCentralWidget(splitter);
+}
+
+HostWindow::~HostWindow()
+{
+    delete _sidePanel;
+    _sidePanel = nullptr;
+    _shelves.clear();
+}
+
+QString HostWindow::defaultBookmarksPath()
+{
+    const QString personal =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Corvane/bookmarks.xbel");
+    if (QFileInfo::exists(personal))
+        return personal;
+    // Beside the program in the build tree, then where it is installed.
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    for (const QString& sample : {programFolder.filePath(QStringLiteral("bookmarks.xbel")),
+                                  programFolder.filePath(QStringLiteral("../share/corvane/bookmarks.xbel")),
+                                  QStringLiteral(CORVANE_INSTALLED_SAMPLE_BOOKMARKS)}) {
+        if (QFileInfo::exists(sample))
+            return QFileInfo(sample).absoluteFilePath();
+    }
+    return QStringLiteral(CORVANE_INSTALLED_SAMPLE_BOOKMARKS);
+}
+
+HostObjects HostWindow::hostObjects()
+{
+    return {&_appController, _browserController, &_bookmarkFactory, &_webHistory};
+}
+
+void HostWindow::loadShelves(const QStringList& bundlePaths, const SkipReporter& report)
+{
+    std::vector<std::unique_ptr<LoadedShelf>> shelves = ::loadShelves(bundlePaths, hostObjects(), report);
+    for (std::unique_ptr<LoadedShelf>& loaded : shelves) {
+        _sidePanel->addTab(makeShelfPage(*loaded->shelf()), loaded->title());
+        _shelves.push_back(std::move(loaded));
+    }
+}
+
+QWidget* HostWindow::makeShelfPage(TNShelf& shelf)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    const std::optional<QList<QWidget*>> left = shelf.leftBarButtons();
+    const std::optional<QList<QWidget*>> right = shelf.rightBarButtons();
+    if (left || right) {
+        auto* bar = new QWidget;
+        bar->setObjectName(QStringLiteral("shelfBar"));
+        auto* barLayout = new QHBoxLayout(bar);
+        barLayout->setContentsMargins(4, 2, 4, 2);
+        for (QWidget* button : left.value_or(QList<QWidget*>())) {
+            if (button)
+                barLayout->addWidget(button);
+        }
+        barLayout->addStretch(1);
+        for (QWidget* button : right.value_or(QList<QWidget*>())) {
+            if (button)
+                barLayout->addWidget(button);
+        }
+        layout->addWidget(bar);
+    }
+
+    if (QWidget* view = shelf.mainView()) {
+        layout->addWidget(view, 1);
+        view->show();
+    } else {
+        auto* empty = new QLabel(tr("This shelf has nothing to show."));
+        empty->setAlignment(Qt::AlignCenter);
+        layout->addWidget(empty, 1);
+    }
+    return page;
+}
+
+void HostWindow::listOpened(const QString& how, const QString& title, const QUrl& url)
+{
+    const QString shownTitle = title.isEmpty() ? tr("(untitled)") : title;
+    auto* item = new QListWidgetItem(
+        QStringLiteral("%1 — %2 — %3").arg(how, shownTitle, url.toDisplayString()), _openedList);
+    item->setData(Qt::UserRole, how);
+    item->setData(Qt::UserRole + 1, title);
+    item->setData(Qt::UserRole + 2, url);
+    _openedList->scrollToItem(item);
+}

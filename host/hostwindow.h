@@ -1,0 +1,76 @@
+#pragma once
+
+#include "host/browsercontroller.h"
+#include "host/hostobjects.h"
+#include "host/shelfloader.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <vector>
+
+class ErrorDialogPresenter;
+class QAction;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QTabWidget;
+class RefreshController;
+
+struct HostOptions {
+    // The XBEL file of the person's bookmarks; empty: defaultBookmarksPath().
+    QString bookmarksPath;
+    // Off: what the shelves open is listed but no browser starts.
+    bool opensBrowser = true;
+};
+
+// The stand-in for a browser window: the shelves in a side panel at the
+// left, the pages they opened in the main area, and "Refresh Feeds".
+class HostWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit HostWindow(const HostOptions& options, QWidget* parent = nullptr);
+    // The shelves' views go first, then the shelves, then their plug-ins'
+    // loaders; the host objects last.
+    ~HostWindow() override;
+
+    // ~/.local/share/Corvane/bookmarks.xbel when it exists, else the sample
+    // shipped with the program.
+    static QString defaultBookmarksPath();
+
+    // Makes the shelves of the bundles and shows them in the side panel.
+    void loadShelves(const QStringList& bundlePaths, const SkipReporter& report = reportOnStandardError);
+
+    HostObjects hostObjects();
+    HostAppController& appController() { return _appController; }
+    HostBrowserController& browserController() { return *_browserController; }
+    const std::vector<std::unique_ptr<LoadedShelf>>& shelves() const { return _shelves; }
+    ErrorDialogPresenter& errorPresenter() const { return *_errorPresenter; }
+    RefreshController& refreshController() const { return *_refreshController; }
+
+    QTabWidget* sidePanel() const { return _sidePanel; }
+    QListWidget* openedList() const { return _openedList; }
+    QAction* refreshAction() const { return _refreshAction; }
+    QProgressBar* refreshBar() const { return _refreshBar; }
+    QLabel* refreshTitles() const { return _refreshTitles; }
+
+private:
+    QWidget* makeShelfPage(TNShelf& shelf);
+    void listOpened(const QString& how, const QString& title, const QUrl& url);
+
+    // Made first, so that errors met while the rest is made reach a dialog.
+    ErrorDialogPresenter* _errorPresenter;
+    HostAppController _appController;
+    HostBookmarkFactory _bookmarkFactory;
+    HostWebHistory _webHistory;
+    HostBrowserController* _browserController;
+    std::vector<std::unique_ptr<LoadedShelf>> _shelves;
+
+    QTabWidget* _sidePanel = nullptr;
+    QListWidget* _openedList = nullptr;
+    QAction* _refreshAction = nullptr;
+    QProgressBar* _refreshBar = nullptr;
+    QLabel* _refreshTitles = nullptr;
+    RefreshController* _refreshController = nullptr;
+};

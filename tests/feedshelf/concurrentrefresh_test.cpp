@@ -1,0 +1,89 @@
+#include "feedshelffixture.h"
+
+#include "feedserver/feedserver.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+[[maybe_unused]] const auto* const environment =
+    ::testing::AddGlobalTestEnvironment(new QtWidgetsApplicationEnvironment);
+
+// rssd refreshes the store the open shelf shows, with its own settings and
+// temporary folders, from documents served on loopback.
+class ConcurrentRefreshTest : public FeedShelfTest {
+protected:
+    ConcurrentRefreshTest()
+        : server(folder.path() / "served")
+        , _configHome("XDG_CONFIG_HOME", folder / "config")
+        , _runtimeDir("XDG_RUNTIME_DIR", folder / "runtime")
+    {
+        std::filesystem::create_directories(folder.path() / "served");
+        std::filesystem::create_directories(folder.path() / "runtime");
+        std::filesystem::permissions(folder.path() / "runtime", std::filesystem::perms::owner_all);
+        EXPECT_TRUE(server.start());
+    }
+
+    void serve(const std::string& name, const std::vector<std::string>& titles)
+    {
+        std::ofstream document(folder.path() / "served" / name);
+        document << "<rss version=\"2.0\"><channel><title>Delayed</title>";
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            document << "<item><title>" << titles[i] << "</title><link>" << linkOf(titles[i])
+                     << "</link><pubDate>Wed, 0" << i + 1 << " Dec 2026 10:00:00 GMT</pubDate></item>";
+        document << "</channel></rss>";
+    }
+
+    feedserver::FeedServer server;
+
+private:
+    ScopedEnvironment _configHome;
+    ScopedEnvironment _runtimeDir;
+};
+
+TEST_F(ConcurrentRefreshTest, AMarkMadeDuringARunSurvivesItAndTheRunsArticlesAppear)
+{
+    serve("feed.xml", {"Old", "Fresh one", "Fresh two"});
+    seed(server.url("/delay/3000/feed.xml"), "Delayed", {{"Old", 1'000'000}, {"Older", 500'000, true}});
+    loadShelf();
+    selectFeed("Delayed");
+    ASSERT_EQ(titles(articles()), (std::vector<std::string>{"Old", "Older"}));
+
+    QProcess rssd;
+    rssd.setProgram(RSSD_PROGRAM);
+    rssd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    rssd.start();
+    ASSERT_TRUE(rssd.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return server.statistics().requests > 0; })) << "rssd asks for the feed";
+
+    // The person opens an article while rssd waits for the document.
+    selectArticle("Old");
+    QTest::keyClick(articleView, Qt::Key_Return);
+    EXPECT_EQ(isReadInFile("Old"), 1) << "saved at once, not after the run";
+    EXPECT_EQ(unreadCountInFile("Delayed"), 0);
+    ASSERT_EQ(rssd.state(), QProcess::Running) << "the mark was made during the run";
+
+    ASSERT_TRUE(waitUntil([&] { return rssd.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+    ASSERT_EQ(rssd.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(rssd.exitCode(), 0);
+
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 4) << "the run's new articles, and no repeat";
+    EXPECT_EQ(isReadInFile("Old"), 1) << "the run kept the mark";
+    EXPECT_EQ(unreadCountInFile("Delayed"), 2);
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item WHERE isRead = 0"), 2);
+
+    ASSERT_TRUE(waitUntil([&] { return articles()->rowCount() == 4; })) << "the shelf follows the file";
+    EXPECT_EQ(titles(articles()), (std::vector<std::string>{"Fresh two", "Fresh one", "Old", "Older"}));
+    EXPECT_TRUE(isBold(articles(), 0));
+    EXPECT_FALSE(isBold(articles(), 2));
+    EXPECT_EQ(cell(feeds(), 0, 1), "2");
+    EXPECT_EQ(cell(articles(), articleView->currentIndex().row()), "Old") << "the selection stays";
+    ASSERT_EQ(browser.opened.size(), 1u);
+    EXPECT_EQ(browser.opened[0].urlString.toStdString(), linkOf("Old"));
+}
+
+} // namespace

@@ -1,0 +1,360 @@
+#include "host/errordialogs.h"
+#include "host/hostwindow.h"
+#include "host/refreshcontroller.h"
+#include "feedstore/rssfeed.h"
+#include "feedstore/rsspersistentstack.h"
+#include "platform/bundle.h"
+#include "platform/errorpresentation.h"
+#include "shelf/tnshelf.h"
+
+#include "feedserver/feedserver.h"
+#include "support/qtapplication.h"
+#include "support/temporaryfolder.h"
+#include "widgetapplication.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace {
+
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Lets queued calls and short timers run.
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Each test has its own data, settings and runtime folders, so its own
+// store and its own agent settings.
+class HostWindowTest : public ::testing::Test {
+protected:
+    HostWindowTest()
+        : _dataHome("XDG_DATA_HOME", folder / "data")
+        , _configHome("XDG_CONFIG_HOME", folder / "config")
+        , _runtimeDir("XDG_RUNTIME_DIR", folder / "runtime")
+    {
+        std::filesystem::create_directories(folder.path() / "runtime");
+        std::filesystem::permissions(folder.path() / "runtime", std::filesystem::perms::owner_all);
+    }
+
+    std::unique_ptr<HostWindow> makeWindow(const std::string& bookmarks = SAMPLE_BOOKMARKS)
+    {
+        HostOptions options;
+        options.bookmarksPath = qs(bookmarks);
+        options.opensBrowser = false;
+        return std::make_unique<HostWindow>(options);
+    }
+
+    void breakStore()
+    {
+        std::filesystem::create_directories(folder.path() / "data/Corvane");
+        std::ofstream(folder / "data/Corvane/RSS.sql") << "this is no SQLite database, and long enough to tell";
+    }
+
+    TemporaryFolder folder;
+
+private:
+    ScopedEnvironment _dataHome;
+    ScopedEnvironment _configHome;
+    ScopedEnvironment _runtimeDir;
+};
+
+TEST_F(HostWindowTest, EachShelfShowsUnderItsTitleWithItsBar)
+{
+    // The test shelf again, as a class with no bar and no title.
+    const std::string barless = folder / "Barless.shelf";
+    std::filesystem::create_directories(barless);
+    std::ofstream(barless + "/Info.json") << R"({"NSPrincipalClass": "BarlessShelf", "TNShelfLibrary": "T.so"})";
+    std::filesystem::copy_file(TEST_SHELVES "/TestShelf.shelf/TestShelf.so", barless + "/T.so");
+
+    auto window = makeWindow();
+    window->loadShelves({QStringLiteral(TEST_SHELVES "/TestShelf.shelf"), qs(barless)});
+    QTabWidget* panel = window->sidePanel();
+    ASSERT_EQ(panel->count(), 2);
+    EXPECT_EQ(panel->tabText(0), "Test Shelf");
+    EXPECT_EQ(panel->tabText(1), "Barless.shelf");
+
+    QWidget* bar = panel->widget(0)->findChild<QWidget*>("shelfBar");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->findChild<QToolButton*>("testShelfButton"));
+    EXPECT_EQ(window->shelves()[0]->shelf()->mainView()->parentWidget(), panel->widget(0));
+    const auto* label = panel->widget(0)->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "The test shelf");
+    EXPECT_FALSE(panel->widget(1)->findChild<QWidget*>("shelfBar"));
+}
+
+TEST_F(HostWindowTest, PagesTheShelvesOpenAreListed)
+{
+    std::ofstream(folder / "b.xbel") << R"(<xbel><bookmark href="https://one.example/a?b=c"><title>One</title></bookmark>
+<bookmark href="mailto:someone@example.org"><title>Mail</title></bookmark></xbel>)";
+    auto window = makeWindow(folder / "b.xbel");
+    const QList<QObject*> bookmarks = window->appController().bookmarkContext()->rootBookmark()->childBookmarks();
+    ASSERT_EQ(bookmarks.size(), 2);
+
+    TNBrowserController& browser = window->browserController();
+    browser.openInNewWindowBookmark(bookmarks[0]);
+    browser.openInTabsBookmarks({bookmarks[0]});
+    ASSERT_EQ(window->openedList()->count(), 2);
+    EXPECT_EQ(window->openedList()->item(0)->text(), "new window — One — https://one.example/a?b=c");
+    EXPECT_EQ(window->openedList()->item(1)->text(), "tabs — One — https://one.example/a?b=c");
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+
+    browser.openInNewTabBookmark(bookmarks[1]);
+    EXPECT_EQ(window->openedList()->count(), 2);
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("mailto:someone@example.org"))
+        << window->statusBar()->currentMessage().toStdString();
+}
+
+TEST_F(HostWindowTest, ErrorsArePresentedInADialogThatDoesNotBlock)
+{
+    auto window = makeWindow();
+    platform::presentError({"The thing could not be done."});
+    EXPECT_EQ(window->errorPresenter().presented(), QStringList({"The thing could not be done."}));
+    const auto* box = window->findChild<QMessageBox*>("errorDialog");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "The thing could not be done.");
+    // The way in for plug-ins, whose platform code is their own copy.
+    QObject* published = qApp->property(ErrorDialogPresenter::applicationProperty).value<QObject*>();
+    ASSERT_EQ(published, &window->errorPresenter());
+    QMetaObject::invokeMethod(published, "present", Q_ARG(QString, "From a plug-in."));
+    EXPECT_EQ(window->errorPresenter().presented().size(), 2);
+    window.reset();
+    EXPECT_FALSE(qApp->property(ErrorDialogPresenter::applicationProperty).value<QObject*>());
+    // Once the window is gone, errors go to standard error again.
+    testing::internal::CaptureStderr();
+    platform::presentError({"After the window."});
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("After the window."), std::string::npos);
+}
+
+TEST_F(HostWindowTest, ABrokenBookmarksFileIsPresentedOnce)
+{
+    std::ofstream(folder / "broken.xbel") << "<xbel><folder>";
+    auto window = makeWindow(folder / "broken.xbel");
+    ASSERT_EQ(window->errorPresenter().presented().size(), 1);
+    EXPECT_TRUE(window->errorPresenter().presented()[0].contains(qs(folder / "broken.xbel")));
+    EXPECT_TRUE(window->appController().bookmarkContext()->rootBookmark()->childBookmarks().isEmpty());
+}
+
+// The real feed shelf, when it has been built: a store file that cannot be
+// opened reaches the window's dialog once, and the shelf still shows.
+TEST_F(HostWindowTest, TheFeedShelfPresentsABrokenStoreOnce)
+{
+    const QString feedShelf = QStringLiteral(BUILD_SHELVES "/RSSShelf.shelf");
+    const auto bundle = platform::Bundle::bundleWithPath(feedShelf);
+    if (!bundle || !QFileInfo(bundle->executablePath()).isFile())
+        GTEST_SKIP() << "the feed shelf is not built";
+    breakStore();
+    auto window = makeWindow();
+    QStringList skipped;
+    window->loadShelves({feedShelf}, [&](const QString& line) { skipped.append(line); });
+    ASSERT_TRUE(skipped.isEmpty()) << skipped.join('\n').toStdString();
+    ASSERT_EQ(window->sidePanel()->count(), 1);
+    EXPECT_TRUE(window->shelves()[0]->shelf()->mainView());
+    ASSERT_TRUE(waitUntil([&] { return !window->errorPresenter().presented().isEmpty(); }, std::chrono::seconds(10)));
+    // Whatever the shelf does next, on its timers, shows no second dialog.
+    settle();
+    EXPECT_EQ(window->errorPresenter().presented().size(), 1) << window->errorPresenter().presented().join('\n').toStdString();
+    EXPECT_TRUE(window->findChild<QMessageBox*>("errorDialog"));
+}
+
+// "Refresh Feeds" against documents on the loopback feed server.
+class HostRefreshTest : public HostWindowTest {
+protected:
+    HostRefreshTest()
+        : server(folder.path() / "served")
+    {
+        std::filesystem::create_directories(folder.path() / "served");
+        EXPECT_TRUE(server.start());
+        window = makeWindow();
+        window->refreshController().setAgentProgram(RSSD_PROGRAM);
+    }
+
+    void serve(const std::string& name, const std::string& title)
+    {
+        std::ofstream(folder.path() / "served" / name)
+            << "<rss version=\"2.0\"><channel><title>" << title
+            << "</title><item><title>Item</title><link>https://example.org/" << name << "</link></item></channel></rss>";
+    }
+
+    void subscribe(const std::vector<std::string>& feedURLs)
+    {
+        RSSPersistentStack stack;
+        for (const std::string& feedURL : feedURLs)
+            stack.managedObjectContext()->insertNewFeed()->setFeedURL(feedURL);
+        ASSERT_TRUE(stack.save());
+    }
+
+    // Triggers the action and runs the event loop until the run is over.
+    void refresh(bool starts = true)
+    {
+        QAction* action = window->refreshAction();
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        if (starts) {
+            EXPECT_FALSE(action->isEnabled()) << "no second run while one goes on";
+        }
+        ASSERT_TRUE(waitUntil([&] { return action->isEnabled(); }, std::chrono::seconds(60)));
+    }
+
+    // The end notice left the agent before it exited; give the bus a moment.
+    bool waitForDone()
+    {
+        return waitUntil([&] { return window->refreshBar()->text() == "done"; }, std::chrono::seconds(10));
+    }
+
+    feedserver::FeedServer server;
+    std::unique_ptr<HostWindow> window;
+};
+
+TEST_F(HostRefreshTest, TheBarFollowsARunToItsEnd)
+{
+    // One download at a time, each taking a while, so that a progress
+    // notice comes before the end.
+    std::filesystem::create_directories(folder.path() / "config/Corvane");
+    std::ofstream(folder / "config/Corvane/RSSD.conf") << "[General]\nRSSDMaxConnectionNumber=1\n";
+    std::vector<std::string> feedURLs;
+    for (const std::string name : {"a", "b", "c", "d"}) {
+        serve(name + ".xml", "Caf&amp;eacute; &amp;amp; " + name);
+        feedURLs.push_back(server.url("/delay/1500/" + name + ".xml"));
+    }
+    subscribe(feedURLs);
+
+    // Each value the bar shows.
+    std::vector<int> values;
+    QObject::connect(window->refreshBar(), &QProgressBar::valueChanged, [&](int value) { values.push_back(value); });
+    refresh();
+    ASSERT_TRUE(waitForDone());
+
+    QProgressBar* bar = window->refreshBar();
+    EXPECT_EQ(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](int value) { return value > 0 && value < 4; }))
+        << "a progress notice before the end";
+    const QString titles = window->refreshTitles()->text();
+    EXPECT_TRUE(titles.contains(QString::fromUtf8("Café & "))) << titles.toStdString();
+    EXPECT_FALSE(titles.contains("&eacute;") || titles.contains("&amp;")) << titles.toStdString();
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(server.statistics().requests, 4u);
+}
+
+TEST_F(HostRefreshTest, ARunOfNoFeedsIsDoneAtOnce)
+{
+    refresh();
+    ASSERT_TRUE(waitForDone());
+    EXPECT_EQ(window->refreshBar()->value(), window->refreshBar()->maximum());
+    EXPECT_GT(window->refreshBar()->maximum(), 0) << "no busy bar left behind";
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(HostRefreshTest, AnAgentThatFailsIsToldInTheStatusBar)
+{
+    struct Failure {
+        const char* name;
+        std::function<void()> arrange;
+        bool starts;
+        const char* message;
+    };
+    for (const Failure& failure : {
+             Failure{"no such program",
+                     [&] { window->refreshController().setAgentProgram(qs(folder / "nowhere/rssd")); }, false,
+                     "Cannot start"},
+             Failure{"a store that cannot be opened", [&] { breakStore(); }, true, "status 1"},
+         }) {
+        SCOPED_TRACE(failure.name);
+        failure.arrange();
+        window->statusBar()->clearMessage();
+        refresh(failure.starts);
+        EXPECT_TRUE(window->statusBar()->currentMessage().contains(failure.message))
+            << window->statusBar()->currentMessage().toStdString();
+        EXPECT_NE(window->refreshBar()->maximum(), 0) << "no busy bar left behind";
+        window->refreshController().setAgentProgram(RSSD_PROGRAM);
+    }
+}
+
+// shelfhost itself, as a person starts it.
+struct Outcome {
+    int status = -1;
+    QString err;
+};
+
+class HostScreenshotTest : public HostWindowTest {
+protected:
+    Outcome shelfhost(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("SHELFHOST_NO_BROWSER", "1");
+        environment.insert("CORVANE_SHELF_PATH", QStringLiteral(TEST_SHELVES ":") + qs(folder / "more"));
+        process.setProcessEnvironment(environment);
+        process.start(SHELFHOST, arguments);
+        Outcome run;
+        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit)
+            run.status = process.exitCode();
+        run.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+};
+
+TEST_F(HostScreenshotTest, WritesAPictureOfTheWindow)
+{
+    // A broken bundle beside the good ones: told once, and the rest shows.
+    std::filesystem::create_directories(folder.path() / "more/Broken.shelf");
+    const std::string picture = folder / "window.png";
+    const Outcome run = shelfhost({"--screenshot", qs(picture)});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+
+    // Only this one: the shelves of the build tree may be half built.
+    const QStringList skips = run.err.split('\n').filter("shelfhost: skipping").filter(qs(folder.path()));
+    ASSERT_EQ(skips.size(), 1) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("TestShelf.shelf")) << run.err.toStdString();
+    EXPECT_TRUE(skips[0].startsWith(QStringLiteral("shelfhost: skipping %1: ").arg(qs(folder / "more/Broken.shelf"))))
+        << skips[0].toStdString();
+
+    ASSERT_GT(std::filesystem::file_size(picture), 0u);
+    const QImage image(qs(picture), "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1100, 700));
+    // Drawn, not blank: a window with widgets has many colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+}
+
+TEST_F(HostScreenshotTest, AFileThatCannotBeWrittenFails)
+{
+    const Outcome run = shelfhost({"--screenshot", qs(folder / "no/such/folder/window.png")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("cannot write the screenshot")) << run.err.toStdString();
+}
+
+} // namespace
