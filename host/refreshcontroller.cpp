@@ -1,6 +1,7 @@
 #include "host/refreshcontroller.h"
 
 #include "agent/rssdnotifications.h"
+#include "agent/rssdprogram.h"
 #include "platform/distributednotificationcenter.h"
 #include "utility/characterreferences.h"
 
@@ -61,17 +62,7 @@ bool RefreshController::canFollowRuns() const
 
 QString RefreshController::findAgentProgram()
 {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        for (const auto& candidate : {self.parent_path() / "rssd", self.parent_path().parent_path() / "agent/rssd"}) {
-            if (access(candidate.c_str(), X_OK) == 0)
-                return QString::fromStdString(candidate.string());
-        }
-    }
-    if (access(CORVANE_BUILD_AGENT, X_OK) == 0)
-        return QStringLiteral(CORVANE_BUILD_AGENT);
-    return QStandardPaths::findExecutable(QStringLiteral("rssd"));
+    return RSSDProgramPath(CORVANE_BUILD_AGENT);
 }
 
 void RefreshController::refresh()

@@ -7,6 +7,7 @@
 #include "tools/texttable.h"
 
 #include "agent/rssdnotifications.h"
+#include "agent/rssdprogram.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 #include "platform/distributednotificationcenter.h"
@@ -23,21 +24,6 @@
 namespace rssctl {
 
 namespace {
-
-// rssd installed beside rssctl, or built beside it in the build tree, or on
-// the PATH.
-QString agentProgram()
-{
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        for (const auto& candidate : {self.parent_path() / "rssd", self.parent_path().parent_path() / "agent/rssd"}) {
-            if (access(candidate.c_str(), X_OK) == 0)
-                return QString::fromStdString(candidate.string());
-        }
-    }
-    return QStandardPaths::findExecutable("rssd");
-}
 
 struct Totals {
     std::size_t articles = 0;
@@ -141,7 +127,7 @@ int runRefresh(const Invocation& invocation)
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
-    const QString program = agentProgram();
+    const QString program = RSSDProgramPath();
     if (program.isEmpty()) {
         std::cerr << "rssctl: cannot find the refresh agent rssd" << std::endl;
         return Failure;

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "support/qtapplication.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,36 +26,7 @@ namespace {
 using platform::distributedNotificationInterface;
 using platform::distributedNotificationPath;
 
-// QtDBus wants the application object; one for the whole program.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { _application = std::make_unique<QCoreApplication>(_argc, _argv); }
-    void TearDown() override { _application.reset(); }
-
-private:
-    int _argc = 1;
-    char _name[19] = "notifications_test";
-    char* _argv[2] = {_name, nullptr};
-    std::unique_ptr<QCoreApplication> _application;
-};
-
-[[maybe_unused]] const auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-// Runs the event loop until the condition holds; false when it did not
-// within a generous bound (a lost message, not a slow one).
-bool waitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 // An observer that shares nothing with the code under test: its own bus
 // connection and its own subscription, keeping the messages as they came.

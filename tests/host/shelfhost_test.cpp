@@ -10,7 +10,7 @@
 #include "feedserver/feedserver.h"
 #include "support/qtapplication.h"
 #include "support/temporaryfolder.h"
-#include "widgetapplication.h"
+#include "support/qtwidgetsapplication.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -33,7 +33,7 @@
 
 namespace {
 
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtWidgetsApplicationEnvironment);
 
 QString qs(const std::string& text)
 {

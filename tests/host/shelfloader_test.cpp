@@ -4,7 +4,7 @@
 #include "host/shelfloader.h"
 #include "shelf/tnshelf.h"
 
-#include "widgetapplication.h"
+#include "support/qtwidgetsapplication.h"
 #include "support/temporaryfolder.h"
 
 #include <QLabel>
@@ -14,7 +14,7 @@
 
 namespace {
 
-[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new WidgetApplicationEnvironment);
+[[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtWidgetsApplicationEnvironment);
 
 const std::string testShelfLibrary = std::string(TEST_SHELVES) + "/TestShelf.shelf/TestShelf.so";
 
