@@ -209,7 +209,7 @@ TEST_F(RefreshTest, DocumentsWithoutAnRSSChannelTitleAreReportedUntitled)
     serve("slow.xml", rss("Slow"));
     const QStringList arguments{QString::fromStdString(server.url("/atom.xml")),
                                 QString::fromStdString(server.url("/broken.xml")),
-                                QString::fromStdString(server.url("/delay/2600/slow.xml"))};
+                                QString::fromStdString(server.url("/delay/3500/slow.xml"))};
     subscribe({server.url("/atom.xml")});
 
     for (const auto& [language, untitled] : {std::pair{"C", "Untitled"}, {"de_DE.UTF-8", "Ohne Titel"}, {"ja_JP.UTF-8", "無題"}}) {
@@ -234,7 +234,7 @@ TEST_F(RefreshTest, AKilledRunWritesNothingAndAMarkAsReadDuringARunSurvives)
 
     // More articles arrive, and one feed answers slowly.
     serve("fast.xml", rss("Fast", 5));
-    subscribe({server.url("/delay/3000/slow.xml")});
+    subscribe({server.url("/delay/5000/slow.xml")});
     {
         QProcess rssd;
         rssd.setProgram(RSSD_PROGRAM);

@@ -596,7 +596,7 @@ TEST_F(RssctlTest, RefreshRunsTheAgentAndShowsItsRun)
                                    "<link type='text/html' href='https://example.org/a'/></entry></feed>");
     feedserver::FeedServer server(served.path());
     ASSERT_TRUE(server.start());
-    ASSERT_EQ(rssctl({"add", server.url("/news.xml"), server.url("/delay/2500/atom.xml")}).status, 0);
+    ASSERT_EQ(rssctl({"add", server.url("/news.xml"), server.url("/delay/4000/atom.xml")}).status, 0);
 
     const Outcome run = rssctl({"refresh"}, {"XDG_RUNTIME_DIR=" + runtime.path().string(), "LANG=C", "LC_ALL=C"});
     EXPECT_EQ(run.status, 0) << run.err;
