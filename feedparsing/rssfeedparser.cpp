@@ -1,28 +1,12 @@
 #include "rssfeedparser.h"
 
+#include "feedparsing/lookupchain.h"
 #include "feedparsing/rssitemparser.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "utility/characterreferences.h"
 #include "utility/dateparsing.h"
-
-namespace {
-
-using Lookup = std::optional<std::string> (RSSFeedParser::*)() const;
-
-// A chain asks its lookups in turn and ends at the first that yields, even
-// when what it yields is empty.
-std::optional<std::string> firstOf(const RSSFeedParser& parser, std::initializer_list<Lookup> chain)
-{
-    for (Lookup lookup : chain) {
-        if (auto value = (parser.*lookup)())
-            return value;
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 RSSFeedParser::RSSFeedParser(std::optional<platform::XMLNode> feedNode, std::string urlString)
     : _urlString(std::move(urlString))
@@ -48,10 +32,7 @@ std::optional<std::string> RSSFeedParser::lookup(const char* path, std::initiali
         if (!_feedNode->namespaceForPrefix(prefix))
             return std::nullopt;
     }
-    const std::vector<platform::XMLNode> nodes = _feedNode->nodesForXPath(path);
-    if (nodes.empty())
-        return std::nullopt;
-    return nodes.front().stringValue();
+    return firstStringValue(*_feedNode, path);
 }
 
 std::optional<std::string> RSSFeedParser::title() const { return lookup("/rss/channel/title"); }

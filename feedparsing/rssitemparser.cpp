@@ -1,5 +1,6 @@
 #include "rssitemparser.h"
 
+#include "feedparsing/lookupchain.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
@@ -8,20 +9,8 @@
 #include "utility/dateparsing.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
-
-using Lookup = std::optional<std::string> (RSSItemParser::*)() const;
-
-std::optional<std::string> firstOf(const RSSItemParser& parser, std::initializer_list<Lookup> lookups)
-{
-    for (Lookup lookup : lookups) {
-        if (auto value = (parser.*lookup)())
-            return value;
-    }
-    return std::nullopt;
-}
 
 // Character references replaced, then each line feed made one space; other
 // line breaks stay, nothing is trimmed.
@@ -57,10 +46,7 @@ std::optional<std::string> RSSItemParser::lookup(const char* path, const char* p
 {
     if (prefix && !_itemNode.rootDocument().rootElement().namespaceForPrefix(prefix))
         return std::nullopt;
-    const std::vector<platform::XMLNode> nodes = _itemNode.nodesForXPath(path);
-    if (nodes.empty())
-        return std::nullopt;
-    return nodes.front().stringValue();
+    return firstStringValue(_itemNode, path);
 }
 
 std::optional<std::string> RSSItemParser::title() const { return lookup("title"); }

@@ -4,6 +4,7 @@
 #include "feedstore/persistentstorecoordinator.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
+#include "feedstore/storeddate.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -52,20 +53,6 @@ std::string updateSQL(std::string_view table, const std::array<std::string_view,
 
 const std::string feedSelect = "SELECT id, " + joined(ManagedObjectModel::feedColumns) + " FROM feed";
 const std::string itemSelect = "SELECT id, " + joined(ManagedObjectModel::itemColumns) + " FROM item";
-
-std::optional<std::int64_t> storedDate(const std::optional<Date>& date)
-{
-    if (!date)
-        return std::nullopt;
-    return date->time_since_epoch().count();
-}
-
-std::optional<Date> dateFromStore(const std::optional<std::int64_t>& value)
-{
-    if (!value)
-        return std::nullopt;
-    return Date(std::chrono::microseconds(*value));
-}
 
 void bindFeedAttribute(sqlite::Statement& statement, int index, const RSSFeed& feed, unsigned attribute)
 {

@@ -49,7 +49,6 @@ bool RSSPersistentStack::save()
     ManagedObjectContext* context = managedObjectContext();
     if (!context)
         return true;
-    context->processPendingChanges();
     platform::Error error;
     if (context->save(error))
         return true;

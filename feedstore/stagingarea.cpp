@@ -2,17 +2,11 @@
 
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
+#include "feedstore/storeddate.h"
 
 namespace {
 
 using Step = sqlite::Statement::Step;
-
-std::optional<std::int64_t> storedDate(const std::optional<Date>& date)
-{
-    if (!date)
-        return std::nullopt;
-    return date->time_since_epoch().count();
-}
 
 } // namespace
 

@@ -94,9 +94,7 @@ int runArticles(const Invocation& invocation)
     if (!context)
         return Failure;
     bool allFound = true;
-    const std::vector<RSSFeed*> feeds = invocation.operands.empty()
-                                            ? feedsByAddress(*context)
-                                            : feedsWithAddresses(*context, invocation.operands, allFound);
+    const std::vector<RSSFeed*> feeds = feedsNamedOrAll(*context, invocation.operands, allFound);
     const bool unreadOnly = invocation.hasOption("--unread");
     const bool json = invocation.hasOption("--json");
 

@@ -20,8 +20,8 @@ int runRead(const Invocation& invocation)
     if (!context)
         return Failure;
     bool allFound = true;
-    const std::vector<RSSFeed*> feeds =
-        all ? feedsByAddress(*context) : feedsWithAddresses(*context, invocation.operands, allFound);
+    // With --all there are no addresses, so every feed.
+    const std::vector<RSSFeed*> feeds = feedsNamedOrAll(*context, invocation.operands, allFound);
     for (RSSFeed* feed : feeds) {
         for (RSSItem* article : feed->items().allObjects())
             article->setIsRead(true);

@@ -52,6 +52,12 @@ std::vector<RSSFeed*> feedsWithAddresses(ManagedObjectContext& context, const st
     return feeds;
 }
 
+std::vector<RSSFeed*> feedsNamedOrAll(ManagedObjectContext& context, const std::vector<std::string>& addresses,
+                                      bool& allFound)
+{
+    return addresses.empty() ? feedsByAddress(context) : feedsWithAddresses(context, addresses, allFound);
+}
+
 std::vector<RSSItem*> articlesNewestFirst(RSSFeed& feed)
 {
     std::vector<RSSItem*> articles = feed.items().allObjects();

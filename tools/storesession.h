@@ -24,6 +24,10 @@ std::vector<RSSFeed*> feedsByAddress(ManagedObjectContext& context);
 std::vector<RSSFeed*> feedsWithAddresses(ManagedObjectContext& context, const std::vector<std::string>& addresses,
                                          bool& allFound);
 
+// The feeds stored under the addresses, or every feed when none are given.
+std::vector<RSSFeed*> feedsNamedOrAll(ManagedObjectContext& context, const std::vector<std::string>& addresses,
+                                      bool& allFound);
+
 // The feed's articles, newest first; undated ones after the dated, the
 // latest stored first.
 std::vector<RSSItem*> articlesNewestFirst(RSSFeed& feed);

@@ -3,7 +3,7 @@
 #include "feedstore/rssitem.h"
 #include "platform/distributednotificationcenter.h"
 
-#include "feedserver/feedserver.h"
+#include "support/agentsandbox.h"
 #include "support/qtapplication.h"
 #include "support/storefixture.h"
 
@@ -28,14 +28,8 @@ struct Notice {
 class RefreshTest : public StoreTest {
 protected:
     RefreshTest()
-        : server(folder.path() / "served")
-        , _configHome("XDG_CONFIG_HOME", folder / "config")
-        , _runtimeDir("XDG_RUNTIME_DIR", folder / "runtime")
+        : _sandbox(folder)
     {
-        std::filesystem::create_directories(folder.path() / "served");
-        std::filesystem::create_directories(folder.path() / "runtime");
-        std::filesystem::permissions(folder.path() / "runtime", std::filesystem::perms::owner_all);
-        EXPECT_TRUE(server.start());
         QObject::connect(&observer, &platform::DistributedNotificationObserver::notificationReceived,
                          [this](const QString& name, const QVariantMap& userInfo) {
                              notices.push_back({name, userInfo, std::chrono::steady_clock::now()});
@@ -118,14 +112,11 @@ protected:
         return !std::filesystem::exists(corvane) || std::filesystem::is_empty(corvane);
     }
 
-    feedserver::FeedServer server;
+    AgentSandbox _sandbox;
+    feedserver::FeedServer& server = _sandbox.server;
     platform::DistributedNotificationObserver observer;
     std::vector<Notice> notices;
     std::chrono::steady_clock::time_point started;
-
-private:
-    ScopedEnvironment _configHome;
-    ScopedEnvironment _runtimeDir;
 };
 
 TEST_F(RefreshTest, TenFeedsFourAtATimeWithCoalescedProgress)

@@ -1,6 +1,6 @@
 #include "feedshelffixture.h"
 
-#include "feedserver/feedserver.h"
+#include "support/agentsandbox.h"
 
 #include <QProcess>
 #include <QTest>
@@ -18,14 +18,8 @@ namespace {
 class ConcurrentRefreshTest : public FeedShelfTest {
 protected:
     ConcurrentRefreshTest()
-        : server(folder.path() / "served")
-        , _configHome("XDG_CONFIG_HOME", folder / "config")
-        , _runtimeDir("XDG_RUNTIME_DIR", folder / "runtime")
+        : _sandbox(folder)
     {
-        std::filesystem::create_directories(folder.path() / "served");
-        std::filesystem::create_directories(folder.path() / "runtime");
-        std::filesystem::permissions(folder.path() / "runtime", std::filesystem::perms::owner_all);
-        EXPECT_TRUE(server.start());
     }
 
     void serve(const std::string& name, const std::vector<std::string>& titles)
@@ -38,11 +32,8 @@ protected:
         document << "</channel></rss>";
     }
 
-    feedserver::FeedServer server;
-
-private:
-    ScopedEnvironment _configHome;
-    ScopedEnvironment _runtimeDir;
+    AgentSandbox _sandbox;
+    feedserver::FeedServer& server = _sandbox.server;
 };
 
 TEST_F(ConcurrentRefreshTest, AMarkMadeDuringARunSurvivesItAndTheRunsArticlesAppear)

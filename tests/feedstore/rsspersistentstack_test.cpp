@@ -1,3 +1,4 @@
+#include "support/files.h"
 #include "support/storefixture.h"
 
 #include <fstream>
@@ -5,17 +6,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string fileContents(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void writeFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
-}
 
 using PersistentStackTest = StoreTest;
 

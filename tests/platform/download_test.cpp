@@ -1,6 +1,7 @@
 #include "platform/download.h"
 
 #include "feedserver/feedserver.h"
+#include "support/files.h"
 #include "support/temporaryfolder.h"
 
 #include <QCoreApplication>
@@ -33,11 +34,6 @@ std::string readFile(const std::string& path)
 {
     std::ifstream stream(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 bool exists(const std::string& path)

@@ -4,6 +4,7 @@
 #include "feedstore/sqlite.h"
 #include "platform/xmldocument.h"
 #include "feedserver/feedserver.h"
+#include "support/files.h"
 #include "support/temporaryfolder.h"
 #include "utility/dateparsing.h"
 
@@ -26,17 +27,6 @@
 extern char** environ;
 
 namespace {
-
-std::string fileContents(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void writeFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
-}
 
 struct Outcome {
     int status = -1;
