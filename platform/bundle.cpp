@@ -1,18 +1,18 @@
 #include "platform/bundle.h"
 
+#include "platform/classregistry.h"
+#include "platform/nibloading.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QMetaProperty>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QUiLoader>
 #include <QWidget>
 
-#include <map>
+#include <dlfcn.h>
 #include <utility>
 
 namespace platform {
@@ -24,96 +24,6 @@ std::unique_ptr<Bundle> failure(Error* error, const QString& path, const QString
     if (error)
         error->description = ("cannot read the bundle \"" + path + "\": " + reason).toStdString();
     return nullptr;
-}
-
-struct WidgetRegistry {
-    QMutex mutex;
-    std::map<QString, Bundle::WidgetFactory> factories;
-};
-
-WidgetRegistry& widgetRegistry()
-{
-    static WidgetRegistry registry;
-    return registry;
-}
-
-Bundle::WidgetFactory registeredFactory(const QString& className)
-{
-    WidgetRegistry& registry = widgetRegistry();
-    QMutexLocker lock(&registry.mutex);
-    const auto found = registry.factories.find(className);
-    return found == registry.factories.end() ? Bundle::WidgetFactory() : found->second;
-}
-
-// Qt's loader, asked first for the classes the plug-ins registered.
-class NibLoader : public QUiLoader {
-public:
-    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
-    {
-        if (const Bundle::WidgetFactory factory = registeredFactory(className)) {
-            QWidget* widget = factory(parent);
-            if (widget) {
-                if (parent && widget->parent() != parent)
-                    widget->setParent(parent);
-                widget->setObjectName(name);
-            }
-            return widget;
-        }
-        return QUiLoader::createWidget(className, parent, name);
-    }
-};
-
-// The loader warns through Qt's messages about files it cannot read; a nib
-// that does not load is reported by whoever asked for it, once, so those
-// warnings are held back while this thread loads (widgets load on the
-// main thread only, so one loader at a time).
-thread_local bool quietLoading = false;
-QtMessageHandler previousHandler = nullptr;
-
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (quietLoading && type != QtFatalMsg)
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-class QuietLoading {
-public:
-    QuietLoading()
-    {
-        quietLoading = true;
-        previousHandler = qInstallMessageHandler(quietHandler);
-    }
-    ~QuietLoading()
-    {
-        qInstallMessageHandler(previousHandler);
-        previousHandler = nullptr;
-        quietLoading = false;
-    }
-    QuietLoading(const QuietLoading&) = delete;
-    QuietLoading& operator=(const QuietLoading&) = delete;
-};
-
-// An outlet: a writable property of the owner holding a pointer to a class
-// the object is (or derives from).
-void connectOutlet(QObject* owner, QObject* object)
-{
-    const QString name = object->objectName();
-    if (name.isEmpty())
-        return;
-    const QMetaObject* ownerClass = owner->metaObject();
-    const int index = ownerClass->indexOfProperty(name.toUtf8().constData());
-    if (index < 0)
-        return;
-    const QMetaProperty property = ownerClass->property(index);
-    const QMetaType type = property.metaType();
-    if (!property.isWritable() || !(type.flags() & QMetaType::PointerToQObject))
-        return;
-    const QMetaObject* pointee = type.metaObject();
-    if (pointee && !object->metaObject()->inherits(pointee))
-        return;
-    property.write(owner, QVariant(type, &object));
 }
 
 } // namespace
@@ -187,34 +97,58 @@ QWidget* Bundle::loadNibNamedOwner(const QString& name, QObject* owner, QWidget*
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
+    return loadNib(file, resourcePath(), owner, parent);
+}
 
-    QWidget* root = nullptr;
-    {
-        NibLoader loader;
-        loader.setWorkingDirectory(QDir(resourcePath()));
-        QuietLoading quiet;
-        root = loader.load(&file, parent);
+QIcon Bundle::imageNamed(const QString& name) const
+{
+    for (const char* extension : {"svg", "png"}) {
+        const QString path = pathForResource(name, QString::fromLatin1(extension));
+        if (!path.isEmpty())
+            return QIcon(path);
     }
-    if (!root)
-        return nullptr;
-
-    if (owner) {
-        connectOutlet(owner, root);
-        const QList<QObject*> objects = root->findChildren<QObject*>();
-        for (QObject* object : objects)
-            connectOutlet(owner, object);
-    }
-    return root;
+    return {};
 }
 
 void Bundle::registerWidgetClass(const QString& className, WidgetFactory factory)
 {
-    WidgetRegistry& registry = widgetRegistry();
-    QMutexLocker lock(&registry.mutex);
-    if (factory)
-        registry.factories[className] = std::move(factory);
-    else
-        registry.factories.erase(className);
+    if (!factory) {
+        registerClass(className, {});
+        return;
+    }
+    registerClass(className, [factory = std::move(factory)]() -> QObject* { return factory(nullptr); });
+}
+
+namespace {
+
+QString& mainBundleFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void Bundle::setMainBundlePath(const QString& path)
+{
+    mainBundleFolder() = path;
+}
+
+std::unique_ptr<Bundle> Bundle::mainBundle()
+{
+    const QString path = mainBundleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : mainBundleFolder();
+    return bundleWithPath(path);
+}
+
+std::unique_ptr<Bundle> Bundle::bundleForAddress(const void* address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) && info.dli_fname) {
+        const QString folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+        if (QFileInfo::exists(folder + QStringLiteral("/Info.json")))
+            return bundleWithPath(folder);
+    }
+    return mainBundle();
 }
 
 } // namespace platform

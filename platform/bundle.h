@@ -2,6 +2,7 @@
 
 #include "platform/errorpresentation.h"
 
+#include <QIcon>
 #include <QString>
 #include <QVariantMap>
 
@@ -37,13 +38,27 @@ public:
     // answers its top-level widget (owned by the caller), or nothing when the
     // file is missing or broken. As the nib loads, every object whose name
     // is that of a writable QObject-pointer property of the owner (an
-    // outlet, "_mainView" among them) is connected to it.
+    // outlet, "_mainView" among them) is connected to it; see
+    // platform/nibloading.h for the rest.
     QWidget* loadNibNamedOwner(const QString& name, QObject* owner, QWidget* parent = nullptr) const;
 
+    // The image "Resources/<name>.svg" (or .png); a null icon when there is
+    // none.
+    QIcon imageNamed(const QString& name) const;
+
     // Classes the nibs may name beside Qt's own widgets, registered once per
-    // process by the plug-ins that use them.
+    // module by the plug-ins that use them (platform::registerClass).
     using WidgetFactory = std::function<QWidget*(QWidget* parent)>;
     static void registerWidgetClass(const QString& className, WidgetFactory factory);
+
+    // The bundle of the plug-in library that holds `address` (a function or
+    // object of the caller's module); for code that is no plug-in's, the
+    // main bundle.
+    static std::unique_ptr<Bundle> bundleForAddress(const void* address);
+    // The program's own bundle: the folder set here, else the program's
+    // folder. Nothing when that folder is no bundle.
+    static std::unique_ptr<Bundle> mainBundle();
+    static void setMainBundlePath(const QString& path);
 
 private:
     Bundle(QString path, QVariantMap infoDictionary);

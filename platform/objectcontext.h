@@ -15,4 +15,12 @@ protected:
     ObjectContext& operator=(const ObjectContext&) = default;
 };
 
+// An object that answers an object context: a nib's objects take theirs from
+// the nib's owner.
+class ObjectContextProvider {
+public:
+    virtual ~ObjectContextProvider() = default;
+    virtual ObjectContext* managedObjectContext() = 0;
+};
+
 } // namespace platform

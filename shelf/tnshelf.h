@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/objectcontext.h"
 #include "shelf/tnhost.h"
 
 #include <QList>
@@ -12,14 +13,13 @@
 
 namespace platform {
 class Bundle;
-class ObjectContext;
 }
 
 // The base of every shelf: keeps the plug-in's bundle and the host's four
 // objects, loads the shelf's nib and answers the host's questions. The host
 // creates a shelf, calls initWithBundle, sets its four objects, then calls
 // loadMainNib and didLoad, in that order.
-class TNShelf : public QObject {
+class TNShelf : public QObject, public platform::ObjectContextProvider {
     Q_OBJECT
     // The nib's outlet.
     Q_PROPERTY(QWidget* _mainView READ mainView WRITE setMainView)
@@ -49,7 +49,7 @@ public:
     void setWebHistory(TNWebHistory* webHistory) { _webHistory = webHistory; }
 
     // Asked afresh of the app controller; nothing while none is set.
-    virtual platform::ObjectContext* managedObjectContext();
+    platform::ObjectContext* managedObjectContext() override;
 
     QWidget* mainView() const { return _mainView; }
     // "TNShelfTitle" of the info dictionary, read on every call; null when absent.
