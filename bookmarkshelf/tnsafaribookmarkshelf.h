@@ -81,8 +81,10 @@ public:
                                                       const QModelIndex& item) override;
     void outlineViewSelectionDidChange(QObject* notificationObject) override;
     QMenu* outlineViewMenuForEvent(platform::OutlineView* outlineView, const platform::Event& event) override;
+    // The column browser's row count: 0 for every column, since its rows
+    // come from the tree controller.
+    int browserNumberOfRowsInColumn(platform::ColumnBrowser* browser, int column);
     // platform::ColumnBrowserDelegate
-    int browserNumberOfRowsInColumn(platform::ColumnBrowser* browser, int column) override;
     void browserWillDisplayCellAtRowColumn(platform::ColumnBrowser* browser, platform::Cell* cell, int row,
                                            int column) override;
     // platform::SplitViewDelegate

@@ -115,11 +115,6 @@ private:
 
 // ColumnBrowserDelegate
 
-int ColumnBrowserDelegate::browserNumberOfRowsInColumn(ColumnBrowser*, int)
-{
-    return 0;
-}
-
 void ColumnBrowserDelegate::browserWillDisplayCellAtRowColumn(ColumnBrowser*, Cell*, int, int) {}
 
 // ColumnBrowser

@@ -15,9 +15,6 @@ class ColumnBrowser;
 class ColumnBrowserDelegate {
 public:
     virtual ~ColumnBrowserDelegate() = default;
-    // The number of rows of a column, asked only of a browser that shows
-    // no controller's content.
-    virtual int browserNumberOfRowsInColumn(ColumnBrowser* browser, int column);
     // Just before a row's cell is drawn.
     virtual void browserWillDisplayCellAtRowColumn(ColumnBrowser* browser, Cell* cell, int row, int column);
 };

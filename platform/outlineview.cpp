@@ -479,19 +479,17 @@ void OutlineView::startDrag(Qt::DropActions supportedActions)
 void OutlineView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     QTreeView::selectionChanged(selected, deselected);
-    if (!selected.isEmpty())
+    // The row the person just clicked or moved to, when it is among those
+    // added; else the last one added.
+    if (const QModelIndex current = currentIndex().siblingAtColumn(0); current.isValid() && selected.contains(current))
+        _lastSelected = current;
+    else if (!selected.isEmpty())
         _lastSelected = QModelIndex(selected.last().bottomRight()).siblingAtColumn(0);
     // The base also calls this, with nothing in it, when it changes selection models.
     if (selected.isEmpty() && deselected.isEmpty())
         return;
     if (OutlineViewDelegate* viewDelegate = delegate())
         viewDelegate->outlineViewSelectionDidChange(this);
-}
-
-void OutlineView::resizeEvent(QResizeEvent* event)
-{
-    // The header fits the outline column to the new width by its resize mode.
-    QTreeView::resizeEvent(event);
 }
 
 } // namespace platform

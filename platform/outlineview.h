@@ -106,7 +106,8 @@ public:
     void setDoubleAction(const QByteArray& action) { _doubleAction = action; }
     const QByteArray& doubleAction() const { return _doubleAction; }
 
-    // Off: the first column keeps its width when the view is resized.
+    // On: the first column widens to its contents as items open. Off: it
+    // keeps to the view's width.
     void setAutoresizesOutlineColumn(bool autoresizes);
     bool autoresizesOutlineColumn() const { return _autoresizesOutlineColumn; }
 
@@ -140,7 +141,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     OutlineViewDelegate* delegate() const;
