@@ -1,17 +1,50 @@
 #include "host/bookmarkcontext.h"
 
 #include "platform/errorpresentation.h"
+#include "sharedconstants/tnsharedconstants.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QXmlStreamReader>
 
 #include <vector>
 
-Bookmark::Bookmark(QString type, QString title, QString urlString, Bookmark* parent)
+namespace {
+
+bool isFolderType(const QString& type)
+{
+    return type == TNBookmarkTypeRoot || type == TNBookmarkTypeFolder || type == TNBookmarkTypeBookmarkBar ||
+           type == TNBookmarkTypeBookmarkMenu;
+}
+
+// A bookmark's kind, by its href: scripts and saved searches (a browser's
+// query of its places, or a keyword search waiting for its term) are no
+// pages to open.
+const QString& leafType(const QString& href)
+{
+    const QStringView address = QStringView(href).trimmed();
+    if (address.startsWith(u"javascript:", Qt::CaseInsensitive))
+        return TNBookmarkTypeJavaScript;
+    if (address.startsWith(u"place:", Qt::CaseInsensitive) || address.contains(u"%s"))
+        return TNBookmarkTypeSmart;
+    return TNBookmarkTypeHTML;
+}
+
+// XBEL's yes-or-no attributes, as KDE's bookmark editor writes them.
+bool isYes(QStringView value)
+{
+    return value.trimmed().compare(u"yes", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+Bookmark::Bookmark(const QString& type, QString urlString, const QIcon& icon, Bookmark* parent)
     : QObject(parent)
-    , _type(std::move(type))
-    , _title(std::move(title))
+    , _type(type)
+    , _isFolder(isFolderType(type))
     , _urlString(std::move(urlString))
+    , _icon(icon)
 {
     if (parent) {
         _index = static_cast<int>(parent->_children.size());
@@ -19,109 +52,122 @@ Bookmark::Bookmark(QString type, QString title, QString urlString, Bookmark* par
     }
 }
 
-Bookmark* Bookmark::makeFolder(const QString& title, Bookmark* parent)
-{
-    return new Bookmark(listType, title, QString(), parent);
-}
-
-Bookmark* Bookmark::makeLeaf(const QString& title, const QString& urlString, Bookmark* parent)
-{
-    return new Bookmark(leafType, title, urlString, parent);
-}
-
-namespace {
-
-// An XBEL entry as read. The bookmark objects are made only once the whole
-// file has read well, so a broken file leaves no half tree behind.
-struct Entry {
-    bool isFolder = true;
-    QString title;
-    QString href;
-    std::vector<Entry> children;
-};
-
-class XBELReader {
-public:
-    explicit XBELReader(QIODevice* device)
-        : _reader(device)
-    {
-    }
-
-    bool read(Entry& top)
-    {
-        if (_reader.readNextStartElement()) {
-            if (_reader.name() == QLatin1String("xbel"))
-                readContents(top);
-            else
-                _reader.raiseError(QStringLiteral("the document is not XBEL"));
-        }
-        if (!_reader.hasError() && _reader.tokenType() != QXmlStreamReader::EndDocument) {
-            // Reads on to the end, so text after the root is checked too.
-            while (!_reader.atEnd())
-                _reader.readNext();
-        }
-        return !_reader.hasError();
-    }
-
-    QString error() const
-    {
-        return QStringLiteral("%1 (line %2)").arg(_reader.errorString()).arg(_reader.lineNumber());
-    }
-
-private:
-    // The children of <xbel>, <folder> or <bookmark>.
-    void readContents(Entry& entry)
-    {
-        while (_reader.readNextStartElement()) {
-            const auto name = _reader.name();
-            if (name == QLatin1String("title")) {
-                entry.title = _reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
-            } else if (entry.isFolder && (name == QLatin1String("folder") || name == QLatin1String("bookmark"))) {
-                Entry child;
-                child.isFolder = name == QLatin1String("folder");
-                if (!child.isFolder)
-                    child.href = _reader.attributes().value(QLatin1String("href")).toString();
-                readContents(child);
-                entry.children.push_back(std::move(child));
-            } else {
-                // <info>, <desc>, <separator>, <alias>: nothing a shelf shows.
-                _reader.skipCurrentElement();
-            }
-        }
-    }
-
-    QXmlStreamReader _reader;
-};
-
-void makeBookmarks(const Entry& entry, Bookmark* parent)
-{
-    for (const Entry& child : entry.children) {
-        if (child.isFolder)
-            makeBookmarks(child, Bookmark::makeFolder(child.title, parent));
-        else
-            Bookmark::makeLeaf(child.title, child.href, parent);
-    }
-}
-
-} // namespace
-
 BookmarkContext::BookmarkContext(const QString& path)
     : _path(path)
+    , _icons(makeIcons())
+    , _root(new Bookmark(TNBookmarkTypeRoot, QString(), _icons.folder, nullptr))
 {
-    QFile file(path);
-    Entry top;
-    if (!file.open(QIODevice::ReadOnly)) {
-        platform::presentError({QStringLiteral("The bookmarks file “%1” cannot be opened: %2.")
-                                    .arg(path, file.errorString())
-                                    .toStdString()});
-    } else if (XBELReader reader(&file); !reader.read(top)) {
-        platform::presentError(
-            {QStringLiteral("The bookmarks file “%1” cannot be read: %2.").arg(path, reader.error()).toStdString()});
-        top = Entry();
-    }
-    _root = Bookmark::makeFolder(top.title, nullptr);
     _root->setParent(this);
-    makeBookmarks(top, _root);
+    QFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly))
+        problem = QStringLiteral("The bookmarks file “%1” cannot be opened: %2.").arg(path, file.errorString());
+    else
+        problem = read(file);
+    if (!problem.isEmpty())
+        platform::presentError({problem.toStdString()});
 }
 
 BookmarkContext::~BookmarkContext() = default;
+
+BookmarkContext::Icons BookmarkContext::makeIcons()
+{
+    // The desktop theme's icons where it has them, else our own artwork. Made
+    // once per file, not per bookmark: a file may hold thousands. Only a GUI
+    // application has a theme to ask.
+    const bool themed = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    const auto icon = [themed](const char* themeName, const char* artwork) {
+        const QIcon own(QStringLiteral(":/corvane/bookmarks/%1.svg").arg(QLatin1String(artwork)));
+        return themed ? QIcon::fromTheme(QLatin1String(themeName), own) : own;
+    };
+    return {icon("folder", "folder"), icon("text-html", "page"), icon("text-x-script", "script"),
+            icon("system-search", "search")};
+}
+
+QString BookmarkContext::read(QIODevice& file)
+{
+    if (file.size() == 0 && !file.isSequential())
+        return QStringLiteral("The bookmarks file “%1” is empty.").arg(_path);
+    QXmlStreamReader reader(&file);
+    if (reader.readNextStartElement() && reader.name() != QLatin1String("xbel")) {
+        return QStringLiteral("The bookmarks file “%1” is no XBEL document: it holds <%2>.")
+            .arg(_path, reader.qualifiedName().toString());
+    }
+
+    // The entries whose end is still to come, the root first. Everything
+    // else (titles, <info>, <desc>, <separator>, <alias>, entries too deep)
+    // is read whole where it starts, so each end met closes the last of them.
+    // A loop rather than recursion: a file may nest without end.
+    std::vector<Bookmark*> open;
+    if (!reader.hasError())
+        open.push_back(_root);
+    bool hasBar = false;
+    bool hasMenu = false;
+    bool leftOut = false;
+    while (!reader.atEnd() && !open.empty()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            open.pop_back();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        Bookmark* parent = open.back();
+        const QStringView name = reader.name();
+        const bool isFolder = name == QLatin1String("folder");
+        if (name == QLatin1String("title")) {
+            const QString title = reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+            // A title cut off by the end of the file is not the title.
+            if (!reader.hasError())
+                parent->_title = title;
+        } else if (!parent->_isFolder || (!isFolder && name != QLatin1String("bookmark"))) {
+            reader.skipCurrentElement();
+        } else if (open.size() > static_cast<size_t>(maximumDepth)) {
+            leftOut = true;
+            reader.skipCurrentElement();
+        } else if (isFolder) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const QString* type = &TNBookmarkTypeFolder;
+            // The first top-level folder marked as the bar, and the first
+            // marked as the menu, are those.
+            if (parent == _root && !hasBar && isYes(attributes.value(QLatin1String("toolbar")))) {
+                type = &TNBookmarkTypeBookmarkBar;
+                hasBar = true;
+            } else if (parent == _root && !hasMenu && isYes(attributes.value(QLatin1String("menu")))) {
+                type = &TNBookmarkTypeBookmarkMenu;
+                hasMenu = true;
+            }
+            open.push_back(new Bookmark(*type, QString(), _icons.folder, parent));
+        } else {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            QString href = attributes.hasAttribute(QLatin1String("href"))
+                               ? attributes.value(QLatin1String("href")).toString()
+                               : QString();
+            const QString& type = leafType(href);
+            const QIcon& icon = type == TNBookmarkTypeJavaScript ? _icons.script
+                                : type == TNBookmarkTypeSmart    ? _icons.search
+                                                                 : _icons.page;
+            open.push_back(new Bookmark(type, std::move(href), icon, parent));
+        }
+    }
+    // Reads on to the end: text after </xbel> is an error too.
+    while (!reader.atEnd())
+        reader.readNext();
+
+    QStringList problems;
+    if (reader.hasError()) {
+        QString why = reader.errorString();
+        if (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        // One arg() for all, so a "%" in the path stays as it is.
+        problems.append(QStringLiteral("The bookmarks file “%1” cannot be read past line %2 (%3)%4")
+                            .arg(_path, QString::number(reader.lineNumber()), why,
+                                 _root->_children.isEmpty() ? QStringLiteral(".")
+                                                            : QStringLiteral("; the bookmarks before it are shown.")));
+    }
+    if (leftOut) {
+        problems.append(QStringLiteral("Bookmarks of “%1” nested deeper than %2 levels are left out.")
+                            .arg(_path, QString::number(maximumDepth)));
+    }
+    return problems.join(QLatin1Char(' '));
+}

@@ -7,8 +7,11 @@
 #include <QObject>
 #include <QString>
 
+class QIODevice;
+
 // One entry of the person's bookmarks, shown to the shelves through its Qt
-// properties alone, so a shelf needs none of the host's headers.
+// properties alone, so a shelf needs none of the host's headers. "type" is
+// one of the shared TNBookmarkType names.
 class Bookmark : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString type READ type CONSTANT)
@@ -20,30 +23,29 @@ class Bookmark : public QObject {
     Q_PROPERTY(int index READ index CONSTANT)
 
 public:
-    static constexpr const char* listType = "WebBookmarkTypeList";
-    static constexpr const char* leafType = "WebBookmarkTypeLeaf";
-    static constexpr const char* proxyType = "WebBookmarkTypeProxy";
-
-    // A folder, or a bookmark of `urlString`; a child of `parent` (owned by
-    // it), placed after its other children.
-    static Bookmark* makeFolder(const QString& title, Bookmark* parent);
-    static Bookmark* makeLeaf(const QString& title, const QString& urlString, Bookmark* parent);
-
     QString type() const { return _type; }
-    bool isFolder() const { return _type == listType; }
+    // The root, folders, the bookmarks bar and the bookmarks menu.
+    bool isFolder() const { return _isFolder; }
+    // The href as written, even when it is no valid address; null without one.
     QString urlString() const { return _urlString; }
     QString title() const { return _title; }
-    QIcon icon() const { return QIcon(); }
+    // Never null; bookmarks of one kind share one icon.
+    QIcon icon() const { return _icon; }
     // In index order.
     QList<QObject*> childBookmarks() const { return _children; }
     int index() const { return _index; }
 
 private:
-    Bookmark(QString type, QString title, QString urlString, Bookmark* parent);
+    friend class BookmarkContext;
+
+    // A child of `parent` (owned by it), placed after its other children.
+    Bookmark(const QString& type, QString urlString, const QIcon& icon, Bookmark* parent);
 
     QString _type;
+    bool _isFolder;
     QString _title;
     QString _urlString;
+    QIcon _icon;
     QList<QObject*> _children;
     int _index = 0;
 };
@@ -55,9 +57,15 @@ class BookmarkContext : public QObject, public platform::ObjectContext {
     Q_PROPERTY(QObject* rootBookmark READ rootBookmark CONSTANT)
 
 public:
-    // The bookmarks of the XBEL file at `path`. A file that cannot be read
-    // or is no XBEL document is presented once (platform::presentError) and
-    // gives an empty tree.
+    // Entries nested deeper are left out: a tree that deep is no one's
+    // bookmarks, and shelves (and the tree's own teardown) walk it
+    // recursively.
+    static constexpr int maximumDepth = 200;
+
+    // The bookmarks of the XBEL file at `path`. A file that cannot be opened
+    // or is no XBEL document gives an empty tree; a file that breaks off
+    // gives the entries read before the break. Either is presented once
+    // (platform::presentError), as are entries left out for their depth.
     explicit BookmarkContext(const QString& path);
     ~BookmarkContext() override;
 
@@ -66,6 +74,19 @@ public:
     const QString& path() const { return _path; }
 
 private:
+    struct Icons {
+        QIcon folder;
+        QIcon page;
+        QIcon script;
+        QIcon search;
+    };
+    static Icons makeIcons();
+
+    // Reads the file into the tree under the root; returns what went wrong,
+    // in sentences for the person, or nothing.
+    QString read(QIODevice& file);
+
     QString _path;
+    Icons _icons;
     Bookmark* _root;
 };

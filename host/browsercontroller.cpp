@@ -15,10 +15,11 @@ void HostBrowserController::openInNewTabBookmark(QObject* bookmark)
     open(bookmark, newTab);
 }
 
-void HostBrowserController::openInNewTabBookmarkSelect(QObject* bookmark, bool)
+void HostBrowserController::openInNewTabBookmarkSelect(QObject* bookmark, bool select)
 {
-    // A desktop browser decides for itself whether a new tab comes forward.
-    open(bookmark, newTab);
+    // The desktop browser decides for itself whether a new tab comes
+    // forward; the list says what was asked.
+    open(bookmark, select ? newTab : backgroundTab);
 }
 
 void HostBrowserController::openInNewWindowBookmark(QObject* bookmark)
@@ -62,6 +63,7 @@ void HostBrowserController::open(QObject* bookmark, const char* how)
     const QString urlString = bookmark->property("urlString").toString();
     const QUrl url(urlString, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
+    // Strict: a keyword search's "%s" is no escape, so it is turned down too.
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
         emit refused(tr("Not opened: “%1” is no web page address.").arg(urlString));
         return;

@@ -7,14 +7,16 @@
 #include <QUrl>
 
 // Opens the bookmarks the shelves ask for in the person's default browser
-// and tells the window what it opened. Only http and https pages open;
-// anything else is turned down with a word to the window.
+// and tells the window what it opened and how it was asked to. Only http
+// and https pages open; anything else (scripts and saved searches too: the
+// host runs no scripts) is turned down with a word to the window.
 class HostBrowserController : public QObject, public TNBrowserController {
     Q_OBJECT
 
 public:
     // How a page was asked to open, as the window lists it.
     static constexpr const char* newTab = "new tab";
+    static constexpr const char* backgroundTab = "background tab";
     static constexpr const char* newWindow = "new window";
     static constexpr const char* backgroundWindow = "background window";
     static constexpr const char* tabs = "tabs";
@@ -26,6 +28,7 @@ public:
     bool opensBrowser() const { return _opensBrowser; }
 
     void openInNewTabBookmark(QObject* bookmark) override;
+    // Not selected: a background tab.
     void openInNewTabBookmarkSelect(QObject* bookmark, bool select) override;
     void openInNewWindowBookmark(QObject* bookmark) override;
     void openInNewBackgroundWindowBookmark(QObject* bookmark) override;

@@ -40,6 +40,8 @@ int takeScreenshot(HostWindow& window, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // Shelves that keep settings with QSettings() share ~/.config/Corvane/shelfhost.conf.
+    QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("shelfhost"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
 

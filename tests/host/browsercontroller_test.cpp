@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -24,6 +26,8 @@ protected:
   </folder>
   <bookmark href="javascript:alert(1)"><title>Script</title></bookmark>
   <bookmark href="file:///etc/passwd"><title>Local</title></bookmark>
+  <bookmark href="place:sort=8"><title>Most visited</title></bookmark>
+  <bookmark href="https://search.example/?q=%s"><title>Search</title></bookmark>
 </xbel>)XBEL";
         context = std::make_unique<BookmarkContext>(QString::fromStdString(folder / "b.xbel"));
         controller.setOpensBrowser(false);
@@ -48,19 +52,25 @@ protected:
     std::vector<std::string> refused;
 };
 
-TEST_F(HostBrowserControllerTest, EachWayOfOpeningIsListed)
+TEST_F(HostBrowserControllerTest, EachWayOfOpeningIsListedAsAsked)
 {
-    QObject* one = top(0);
-    controller.openInNewTabBookmark(one);
-    controller.openInNewTabBookmarkSelect(one, false);
-    controller.openInNewWindowBookmark(one);
-    controller.openInNewBackgroundWindowBookmark(one);
-    EXPECT_EQ(opened, std::vector<std::string>({
-                          "new tab One https://one.example/",
-                          "new tab One https://one.example/",
-                          "new window One https://one.example/",
-                          "background window One https://one.example/",
-                      }));
+    struct Way {
+        std::function<void(QObject*)> open;
+        const char* how;
+    };
+    for (const Way& way : {
+             Way{[this](QObject* b) { controller.openInNewTabBookmark(b); }, "new tab"},
+             Way{[this](QObject* b) { controller.openInNewTabBookmarkSelect(b, true); }, "new tab"},
+             Way{[this](QObject* b) { controller.openInNewTabBookmarkSelect(b, false); }, "background tab"},
+             Way{[this](QObject* b) { controller.openInNewWindowBookmark(b); }, "new window"},
+             Way{[this](QObject* b) { controller.openInNewBackgroundWindowBookmark(b); }, "background window"},
+             Way{[this](QObject* b) { controller.openInTabsBookmarks({b}); }, "tabs"},
+         }) {
+        SCOPED_TRACE(way.how);
+        opened.clear();
+        way.open(top(0));
+        EXPECT_EQ(opened, std::vector<std::string>({std::string(way.how) + " One https://one.example/"}));
+    }
     EXPECT_TRUE(refused.empty());
 }
 
@@ -78,13 +88,19 @@ TEST_F(HostBrowserControllerTest, TabsOpenWhatTheFoldersHoldInTheirOrder)
 TEST_F(HostBrowserControllerTest, OnlyWebPagesOpen)
 {
     controller.openInNewTabBookmark(top(1)); // a folder: not one page
-    controller.openInNewTabBookmark(top(2));
-    controller.openInNewWindowBookmark(top(3));
     controller.openInNewTabBookmark(nullptr);
+    EXPECT_TRUE(refused.empty());
+    // Scripts, local files, a browser's queries and searches waiting for
+    // their term: each turned down with its address.
+    for (int index : {2, 3, 4, 5})
+        controller.openInNewTabBookmarkSelect(top(index), false);
     EXPECT_TRUE(opened.empty());
-    ASSERT_EQ(refused.size(), 2u);
-    EXPECT_NE(refused[0].find("javascript:alert(1)"), std::string::npos) << refused[0];
-    EXPECT_NE(refused[1].find("file:///etc/passwd"), std::string::npos) << refused[1];
+    ASSERT_EQ(refused.size(), 4u);
+    for (const char* address : {"javascript:alert(1)", "file:///etc/passwd", "place:sort=8", "?q=%s"})
+        EXPECT_EQ(std::count_if(refused.begin(), refused.end(),
+                                [&](const std::string& message) { return message.find(address) != std::string::npos; }),
+                  1)
+            << address;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -152,13 +153,16 @@ TEST_F(HostWindowTest, ErrorsArePresentedInADialogThatDoesNotBlock)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("After the window."), std::string::npos);
 }
 
-TEST_F(HostWindowTest, ABrokenBookmarksFileIsPresentedOnce)
+TEST_F(HostWindowTest, ABrokenBookmarksFileIsPresentedOnceAndWhatWasReadShows)
 {
-    std::ofstream(folder / "broken.xbel") << "<xbel><folder>";
+    std::ofstream(folder / "broken.xbel")
+        << "<xbel><bookmark href='https://one.example/'><title>One</title></bookmark><folder><title>Cut";
     auto window = makeWindow(folder / "broken.xbel");
     ASSERT_EQ(window->errorPresenter().presented().size(), 1);
     EXPECT_TRUE(window->errorPresenter().presented()[0].contains(qs(folder / "broken.xbel")));
-    EXPECT_TRUE(window->appController().bookmarkContext()->rootBookmark()->childBookmarks().isEmpty());
+    const QList<QObject*> bookmarks = window->appController().bookmarkContext()->rootBookmark()->childBookmarks();
+    ASSERT_EQ(bookmarks.size(), 2);
+    EXPECT_EQ(bookmarks[0]->property("title").toString(), "One");
 }
 
 // The real feed shelf, when it has been built: a store file that cannot be
@@ -348,6 +352,16 @@ TEST_F(HostScreenshotTest, WritesAPictureOfTheWindow)
         for (int x = 0; x < image.width(); x += 7)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 3u);
+}
+
+// The test shelf writes to QSettings() when asked to.
+TEST_F(HostScreenshotTest, ShelvesKeepTheirSettingsInTheHostsFile)
+{
+    ScopedEnvironment setting("TEST_SHELF_SETTING", "written");
+    const Outcome run = shelfhost({"--screenshot", qs(folder / "window.png")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QSettings settings(qs(folder / "config/Corvane/shelfhost.conf"), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("testShelf").toString().toStdString(), "written");
 }
 
 TEST_F(HostScreenshotTest, AFileThatCannotBeWrittenFails)

@@ -1,11 +1,12 @@
 // A shelf plug-in for the host's tests. TestShelf writes down each call the
 // host makes of it, with which host objects were set at the time, in its
-// "calls" property; RefusingShelf turns its bundle down; BarlessShelf has no
-// bar.
+// "calls" property, and writes $TEST_SHELF_SETTING to QSettings() when it is
+// set; RefusingShelf turns its bundle down; BarlessShelf has no bar.
 #include "platform/bundle.h"
 #include "shelf/tnshelf.h"
 #include "shelf/tnshelfplugin.h"
 
+#include <QSettings>
 #include <QStringList>
 #include <QToolButton>
 
@@ -28,6 +29,9 @@ public:
     void didLoad() override
     {
         record("didLoad");
+        // Asked by a test: a mark where shelves' settings land.
+        if (qEnvironmentVariableIsSet("TEST_SHELF_SETTING"))
+            QSettings().setValue(QStringLiteral("testShelf"), qEnvironmentVariable("TEST_SHELF_SETTING"));
         TNShelf::didLoad();
     }
 
