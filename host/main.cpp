@@ -1,6 +1,7 @@
 // shelfhost: a window that loads the shelf plug-ins as a browser would, so
 // they can be used, tried and pictured without one.
 #include "host/hostwindow.h"
+#include "host/scene.h"
 #include "host/shelfloader.h"
 
 #include <QApplication>
@@ -16,15 +17,31 @@ namespace {
 // zero-length timer after the first events.
 constexpr int settleMilliseconds = 300;
 
-int takeScreenshot(HostWindow& window, const QString& path)
+void complain(const QString& text)
+{
+    std::fprintf(stderr, "shelfhost: %s\n", text.toLocal8Bit().constData());
+}
+
+// Shows the window and sets it up as asked; false when that went wrong.
+bool showScene(HostWindow& window, const SceneOptions& scene)
 {
     window.resize(1100, 700);
     window.show();
     QApplication::processEvents();
+    const QString error = arrangeScene(window, scene);
+    if (!error.isEmpty())
+        complain(error);
+    return error.isEmpty();
+}
+
+int takeScreenshot(HostWindow& window, const SceneOptions& scene, const QString& path)
+{
+    if (!showScene(window, scene))
+        return 2;
     int status = 1;
     QTimer::singleShot(settleMilliseconds, &window, [&] {
         QApplication::processEvents();
-        if (window.grab().save(path, "PNG")) {
+        if (pictureOfWindow(window).save(path, "PNG")) {
             status = 0;
         } else {
             std::fprintf(stderr, "shelfhost: cannot write the screenshot %s\n", path.toLocal8Bit().constData());
@@ -58,8 +75,34 @@ int main(int argc, char** argv)
     const QCommandLineOption noBrowser(
         QStringLiteral("no-browser"),
         QStringLiteral("Lists the pages the shelves open without starting a browser (also SHELFHOST_NO_BROWSER=1)."));
-    parser.addOptions({bookmarks, screenshot, noBrowser});
+    const QCommandLineOption shelf(QStringLiteral("shelf"),
+                                   QStringLiteral("Puts this shelf in front (its title or bundle name)."),
+                                   QStringLiteral("name"));
+    const QCommandLineOption displayStyle(
+        QStringLiteral("display-style"),
+        QStringLiteral("Shows the front shelf's bookmarks as an outline or in columns."),
+        QStringLiteral("outline|columns"));
+    const QCommandLineOption select(QStringLiteral("select"),
+                                    QStringLiteral("Chooses the bookmark at this path of titles in the front shelf, "
+                                                   "for example \"Reading/Formats/XBEL\"."),
+                                    QStringLiteral("path"));
+    const QCommandLineOption contextMenu(QStringLiteral("context-menu"),
+                                         QStringLiteral("Opens the context menu of the chosen bookmark."));
+    parser.addOptions({bookmarks, screenshot, noBrowser, shelf, displayStyle, select, contextMenu});
     parser.process(application);
+
+    SceneOptions scene;
+    scene.shelf = parser.value(shelf);
+    scene.selectPath = parser.value(select);
+    scene.contextMenu = parser.isSet(contextMenu);
+    if (parser.isSet(displayStyle)) {
+        const QString style = parser.value(displayStyle);
+        scene.displayStyle = style == QLatin1String("outline") ? 1 : style == QLatin1String("columns") ? 2 : -1;
+        if (scene.displayStyle < 0) {
+            complain(QStringLiteral("--display-style takes \"outline\" or \"columns\", not \"%1\"").arg(style));
+            return 2;
+        }
+    }
 
     HostOptions options;
     options.bookmarksPath = parser.value(bookmarks);
@@ -69,8 +112,7 @@ int main(int argc, char** argv)
     window.loadShelves(findShelfBundles(shelfSearchFolders()));
 
     if (parser.isSet(screenshot))
-        return takeScreenshot(window, parser.value(screenshot));
-    window.resize(1100, 700);
-    window.show();
+        return takeScreenshot(window, scene, parser.value(screenshot));
+    showScene(window, scene);
     return QApplication::exec();
 }

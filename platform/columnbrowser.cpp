@@ -124,9 +124,24 @@ ColumnBrowser::ColumnBrowser(QWidget* parent)
 {
     // Every column the base makes takes the browser's item delegate: ours
     // then, in place of the one that draws the base's arrows.
+    setTextElideMode(Qt::ElideRight);
     QAbstractItemDelegate* arrows = itemDelegate();
     setItemDelegate(new RowPainter(this));
     delete arrows;
+}
+
+void ColumnBrowser::resizeEvent(QResizeEvent* event)
+{
+    // Two columns to the width, as a side panel is narrow: the chosen row's
+    // column and the one after it.
+    constexpr int leastColumnWidth = 120;
+    const int width = std::max(leastColumnWidth, viewport()->width() / 2);
+    QList<int> widths = columnWidths();
+    for (int& column : widths)
+        column = width;
+    widths.append(QList<int>(32, width));
+    setColumnWidths(widths);
+    QColumnView::resizeEvent(event);
 }
 
 ColumnBrowser::~ColumnBrowser()

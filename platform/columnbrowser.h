@@ -59,6 +59,7 @@ public:
 
 protected:
     QAbstractItemView* createColumn(const QModelIndex& rootIndex) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

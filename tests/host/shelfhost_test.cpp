@@ -364,6 +364,36 @@ TEST_F(HostScreenshotTest, ShelvesKeepTheirSettingsInTheHostsFile)
     EXPECT_EQ(settings.value("testShelf").toString().toStdString(), "written");
 }
 
+// The real bookmark shelf of the build tree, set up from the command line.
+TEST_F(HostScreenshotTest, PicturesShowTheAskedShelfStyleBookmarkAndMenu)
+{
+    if (!QFileInfo::exists(QStringLiteral(BUILD_SHELVES "/BookmarkShelf.shelf/Info.json")))
+        GTEST_SKIP() << "the bookmark shelf is not built";
+    const QStringList scene = {"--bookmarks", SAMPLE_BOOKMARKS, "--shelf", "Bookmarks", "--display-style", "outline",
+                               "--select", "Reading/Formats/XBEL"};
+    const Outcome plain = shelfhost(QStringList{"--screenshot", qs(folder / "plain.png")} + scene);
+    ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
+    const Outcome withMenu = shelfhost(QStringList{"--screenshot", qs(folder / "menu.png"), "--context-menu"} + scene);
+    ASSERT_EQ(withMenu.status, 0) << withMenu.err.toStdString();
+    // The menu is drawn over the window.
+    EXPECT_NE(QImage(qs(folder / "plain.png")), QImage(qs(folder / "menu.png")));
+
+    struct Refusal {
+        QStringList arguments;
+        const char* said;
+    };
+    for (const Refusal& refusal : {
+             Refusal{{"--shelf", "Nowhere"}, "no shelf \"Nowhere\""},
+             Refusal{{"--shelf", "Bookmarks", "--select", "Reading/Nothing"}, "no bookmark at \"Reading/Nothing\""},
+             Refusal{{"--display-style", "sideways"}, "--display-style takes"},
+             Refusal{{"--shelf", "Test Shelf", "--display-style", "columns"}, "has no display styles"},
+         }) {
+        const Outcome run = shelfhost(QStringList{"--screenshot", qs(folder / "refused.png")} + refusal.arguments);
+        EXPECT_EQ(run.status, 2) << refusal.said;
+        EXPECT_TRUE(run.err.contains(refusal.said)) << run.err.toStdString();
+    }
+}
+
 TEST_F(HostScreenshotTest, AFileThatCannotBeWrittenFails)
 {
     const Outcome run = shelfhost({"--screenshot", qs(folder / "no/such/folder/window.png")});
