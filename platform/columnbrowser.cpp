@@ -132,10 +132,11 @@ ColumnBrowser::ColumnBrowser(QWidget* parent)
 
 void ColumnBrowser::resizeEvent(QResizeEvent* event)
 {
-    // Two columns to the width, as a side panel is narrow: the chosen row's
-    // column and the one after it.
+    // Two columns to the width in a narrow side panel: the chosen row's
+    // column and the one after it; wider, the usual column width.
     constexpr int leastColumnWidth = 120;
-    const int width = std::max(leastColumnWidth, viewport()->width() / 2);
+    constexpr int widestColumnWidth = 256;
+    const int width = std::clamp(viewport()->width() / 2, leastColumnWidth, widestColumnWidth);
     QList<int> widths = columnWidths();
     for (int& column : widths)
         column = width;

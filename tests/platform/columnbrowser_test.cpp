@@ -87,6 +87,7 @@ protected:
 
     void show()
     {
+        browser.resize(900, 300);
         browser.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
     }
