@@ -11,25 +11,6 @@ namespace {
 // Room at the right end of a browser row for its arrow.
 constexpr int arrowWidth = 14;
 
-QStyle* styleFor(const QStyleOptionViewItem& option)
-{
-    return option.widget ? option.widget->style() : QApplication::style();
-}
-
-// The option with the image before the text, a square as high as a line of
-// the cell's text. The style draws it with QIcon::paint, at the screen's
-// density; a null image keeps its place, so the texts line up.
-QStyleOptionViewItem withImage(QStyleOptionViewItem option, const QIcon& image)
-{
-    const int side = option.fontMetrics.height();
-    option.icon = image;
-    option.features |= QStyleOptionViewItem::HasDecoration;
-    option.decorationSize = QSize(side, side);
-    option.decorationPosition = QStyleOptionViewItem::Left;
-    option.decorationAlignment = Qt::AlignCenter;
-    return option;
-}
-
 QColor textColor(const QStyleOptionViewItem& option)
 {
     QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
@@ -60,6 +41,23 @@ void drawArrow(QPainter* painter, const QRect& rect, const QColor& color, Qt::La
 }
 
 } // namespace
+
+QStyle* Cell::styleFor(const QStyleOptionViewItem& option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+// The style draws the image with QIcon::paint, at the screen's density.
+QStyleOptionViewItem Cell::optionWithImage(QStyleOptionViewItem option, const QIcon& image)
+{
+    const int side = option.fontMetrics.height();
+    option.icon = image;
+    option.features |= QStyleOptionViewItem::HasDecoration;
+    option.decorationSize = QSize(side, side);
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.decorationAlignment = Qt::AlignCenter;
+    return option;
+}
 
 Cell::Cell(QObject* parent)
     : QStyledItemDelegate(parent)
@@ -103,7 +101,7 @@ BrowserCell::BrowserCell(QObject* parent)
 
 void BrowserCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QStyleOptionViewItem rowOption = withImage(cellOption(option, index), image());
+    const QStyleOptionViewItem rowOption = optionWithImage(cellOption(option, index), image());
     QStyle* style = styleFor(rowOption);
     if (!index.model() || !index.model()->hasChildren(index)) {
         style->drawControl(QStyle::CE_ItemViewItem, &rowOption, painter, rowOption.widget);
@@ -124,7 +122,7 @@ void BrowserCell::paint(QPainter* painter, const QStyleOptionViewItem& option, c
 
 QSize BrowserCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QStyleOptionViewItem rowOption = withImage(cellOption(option, index), image());
+    const QStyleOptionViewItem rowOption = optionWithImage(cellOption(option, index), image());
     const QSize content =
         styleFor(rowOption)->sizeFromContents(QStyle::CT_ItemViewItem, &rowOption, QSize(), rowOption.widget);
     return {content.width() + arrowWidth, content.height()};

@@ -32,6 +32,10 @@ public:
 protected:
     // The option with this cell's font, and no icon of the model's.
     QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The option with the image before the text, a square as high as a line
+    // of the text; a null image keeps its place, so the texts line up.
+    static QStyleOptionViewItem optionWithImage(QStyleOptionViewItem option, const QIcon& image);
+    static QStyle* styleFor(const QStyleOptionViewItem& option);
 
 private:
     QFont _font;

@@ -1,7 +1,7 @@
 #include "platform/columnbrowser.h"
 
 #include "platform/cell.h"
-#include "platform/keyvaluecoding.h"
+#include "platform/itemviewcontent.h"
 #include "platform/targetaction.h"
 
 #include <QItemSelectionModel>
@@ -28,12 +28,6 @@ QModelIndexList chainTo(const QModelIndex& index, const QModelIndex& root)
         chain.append(at);
     std::reverse(chain.begin(), chain.end());
     return chain;
-}
-
-QItemSelectionModel* sharedSelectionModel(QObject* controller, const QAbstractItemModel* model)
-{
-    auto* selection = qobject_cast<QItemSelectionModel*>(objectValue(valueForKey(controller, "selectionModel")));
-    return selection && selection->model() == model ? selection : nullptr;
 }
 
 // Draws every column's rows, each with the row's own cell, letting the
@@ -172,17 +166,8 @@ void ColumnBrowser::setContent(QObject* controller)
     qDeleteAll(_cells);
     _cells.clear();
 
-    QItemSelectionModel* previous = selectionModel();
-    auto* model = qobject_cast<QAbstractItemModel*>(controller);
-    setModel(model);
-    if (QItemSelectionModel* shared = sharedSelectionModel(controller, model))
-        setSelectionModel(shared);
-    // Only the selection models the browser made itself are its to delete.
-    const QList<QItemSelectionModel*> own = findChildren<QItemSelectionModel*>(Qt::FindDirectChildrenOnly);
-    for (QItemSelectionModel* selection : own) {
-        if (selection != selectionModel() && (selection == previous || selection->model() == model))
-            delete selection;
-    }
+    showContentOfController(*this, controller);
+    QAbstractItemModel* model = this->model();
     if (!model)
         return;
 

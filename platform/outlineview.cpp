@@ -1,6 +1,6 @@
 #include "platform/outlineview.h"
 
-#include "platform/keyvaluecoding.h"
+#include "platform/itemviewcontent.h"
 #include "platform/targetaction.h"
 
 #include <QDrag>
@@ -101,12 +101,6 @@ QItemSelection selectionOfItems(const QModelIndexList& items)
     return selection;
 }
 
-QItemSelectionModel* sharedSelectionModel(QObject* controller, const QAbstractItemModel* model)
-{
-    auto* selection = qobject_cast<QItemSelectionModel*>(objectValue(valueForKey(controller, "selectionModel")));
-    return selection && selection->model() == model ? selection : nullptr;
-}
-
 // Off: the outline column fills the view and no more; on: it is as wide as
 // its rows, which grow as folders open.
 void fitOutlineColumn(QHeaderView* header, bool autoresizes)
@@ -198,17 +192,7 @@ OutlineViewDelegate* OutlineView::delegate() const
 void OutlineView::setContent(QObject* controller)
 {
     _content = controller;
-    QItemSelectionModel* previous = selectionModel();
-    auto* model = qobject_cast<QAbstractItemModel*>(controller);
-    setModel(model);
-    if (QItemSelectionModel* shared = sharedSelectionModel(controller, model))
-        setSelectionModel(shared);
-    // Only the selection models the view made itself are its to delete.
-    const QList<QItemSelectionModel*> own = findChildren<QItemSelectionModel*>(Qt::FindDirectChildrenOnly);
-    for (QItemSelectionModel* selection : own) {
-        if (selection != selectionModel() && (selection == previous || selection->model() == model))
-            delete selection;
-    }
+    showContentOfController(*this, controller);
     fitOutlineColumn(header(), _autoresizesOutlineColumn);
 }
 

@@ -81,4 +81,10 @@ void BKColoredView::paintEvent(QPaintEvent*)
 BKTextField::BKTextField(QWidget* parent)
     : QLineEdit(parent)
 {
+    // A field that only shows a value shows its beginning: an address's
+    // scheme and host rather than its last characters.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (isReadOnly() && !hasFocus())
+            setCursorPosition(0);
+    });
 }
