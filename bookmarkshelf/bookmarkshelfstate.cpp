@@ -176,7 +176,9 @@ void BookmarkShelfState::search(const QString& text)
 
 bool BookmarkShelfState::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _searchField && event->type() == QEvent::KeyPress) {
+    // Key presses only: the field also reports its own destruction, when it
+    // is a line edit no more.
+    if (event->type() == QEvent::KeyPress && watched == _searchField) {
         const int keyCode = static_cast<QKeyEvent*>(event)->key();
         if (keyCode == Qt::Key_Escape && !_searchField->text().isEmpty()) {
             _searchField->clear();
