@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "itemviewfixture.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -19,35 +21,6 @@
 #include <utility>
 
 namespace {
-
-// Fills the model from a description such as "A(a1,a2(x)),B": titles, with
-// a folder's children in brackets.
-void appendRows(QStandardItem* parent, const QString& description, qsizetype& at)
-{
-    while (at < description.size() && description[at] != QLatin1Char(')')) {
-        QString title;
-        while (at < description.size() && !QStringLiteral("(),").contains(description[at]))
-            title.append(description[at++]);
-        auto* item = new QStandardItem(title);
-        parent->appendRow(item);
-        if (at < description.size() && description[at] == QLatin1Char('(')) {
-            appendRows(item, description, ++at);
-            ++at; // ')'
-        }
-        if (at < description.size() && description[at] == QLatin1Char(','))
-            ++at;
-    }
-}
-
-class BrowserTarget : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QObject*> senders;
-
-public slots:
-    void openAction(QObject* sender) { senders.append(sender); }
-};
 
 using RowColumn = std::pair<int, int>;
 
@@ -76,8 +49,7 @@ class ColumnBrowserTest : public ::testing::Test {
 protected:
     ColumnBrowserTest()
     {
-        qsizetype at = 0;
-        appendRows(model.invisibleRootItem(), QStringLiteral("A(a1,a2(x,y)),B(b1),C"), at);
+        fillModel(model, QStringLiteral("A(a1,a2(x,y)),B(b1),C"));
         browser.setContent(&model);
         browser.setDelegate(&delegate);
         browser.setTarget(&target);
@@ -87,7 +59,6 @@ protected:
 
     void show()
     {
-        browser.resize(900, 300);
         browser.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
     }
@@ -117,7 +88,7 @@ protected:
 
     QStandardItemModel model;
     RecordingBrowserDelegate delegate;
-    BrowserTarget target;
+    ActionTarget target;
     platform::ColumnBrowser browser;
 };
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "itemviewfixture.h"
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -18,41 +20,6 @@
 #include "support/qtapplication.h"
 
 namespace {
-
-// Fills the model from a description such as "A(a1,a2(x)),B": titles, with
-// a folder's children in brackets.
-void appendRows(QStandardItem* parent, const QString& description, qsizetype& at)
-{
-    while (at < description.size() && description[at] != QLatin1Char(')')) {
-        QString title;
-        while (at < description.size() && !QStringLiteral("(),").contains(description[at]))
-            title.append(description[at++]);
-        auto* item = new QStandardItem(title);
-        parent->appendRow(item);
-        if (at < description.size() && description[at] == QLatin1Char('(')) {
-            appendRows(item, description, ++at);
-            ++at; // ')'
-        }
-        if (at < description.size() && description[at] == QLatin1Char(','))
-            ++at;
-    }
-}
-
-void fillModel(QStandardItemModel& model, const QString& description)
-{
-    qsizetype at = 0;
-    appendRows(model.invisibleRootItem(), description, at);
-}
-
-class OutlineTarget : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QObject*> senders;
-
-public slots:
-    void openAction(QObject* sender) { senders.append(sender); }
-};
 
 class RecordingOutlineDelegate : public QObject, public platform::OutlineViewDelegate {
 public:
@@ -170,7 +137,7 @@ protected:
 
     QStandardItemModel model;
     RecordingOutlineDelegate delegate;
-    OutlineTarget target;
+    ActionTarget target;
     platform::OutlineView view;
 };
 
