@@ -110,9 +110,12 @@ bool StagingArea::moveIntoStore()
 {
     if (_count == 0)
         return true;
+    // A feed that another process removed meanwhile takes its articles
+    // with it; everything else still lands.
     sqlite::Statement* move =
         statement(_moveItems, "INSERT INTO item (title, link, date, content, author, channel, isRead)"
-                              " SELECT title, link, date, content, author, channel, isRead FROM temp.staged_item ORDER BY id");
+                              " SELECT title, link, date, content, author, channel, isRead FROM temp.staged_item"
+                              " WHERE channel IN (SELECT id FROM feed) ORDER BY id");
     sqlite::Statement* clear = statement(_clearItems, "DELETE FROM temp.staged_item");
     return move && clear && move->run() && clear->run();
 }

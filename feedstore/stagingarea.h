@@ -27,7 +27,8 @@ public:
     bool holdsTitleLinkOrDate(std::int64_t channel, std::string_view title, std::string_view link, Date date);
 
     // Inside the save's transaction: forget a deleted feed's articles, and
-    // move everything else into the store.
+    // move everything else into the store, but for the articles of feeds
+    // that are no longer there.
     bool discard(std::int64_t channel);
     bool moveIntoStore();
     // After the save committed.

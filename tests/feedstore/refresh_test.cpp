@@ -133,4 +133,33 @@ TEST_F(RefreshObjectsTest, RowsDeletedElsewhereAreGoneButTheirObjectsStayUsable)
     EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 1);
 }
 
+// The agent's run holds new articles for both feeds while the shelf (or
+// rssctl) removes one: the run's save keeps the other feed's articles.
+TEST_F(RefreshObjectsTest, AFeedRemovedDuringARunLosesNothingElse)
+{
+    ManagedObjectContext& context = *agent.managedObjectContext();
+    for (std::size_t index : {0u, 1u}) {
+        RSSFeed* feed = agentFeed(index);
+        RSSItem* item = context.insertNewItem();
+        item->setTitle(feed->title().value_or("") + " new");
+        item->setDate(at(10));
+        feed->items().add(item);
+        feed->setTitle(feed->title().value_or("") + " renamed");
+        feed->setNumberOfUnreadArticles(3);
+    }
+    ASSERT_TRUE(context.stageInsertedItems());
+
+    RSSFeed* removed = shelfFeeds().at(0);
+    shelf.managedObjectContext()->deleteFeed(removed);
+    ASSERT_TRUE(shelf.save());
+    execute("UPDATE feed SET author = 'elsewhere' WHERE title = 'second'");
+
+    ASSERT_TRUE(agent.save());
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM feed"), 1);
+    EXPECT_EQ(queryText("SELECT title || ' ' || author FROM feed"), "second renamed elsewhere");
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item WHERE title = 'second new'"), 1);
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 3);
+    EXPECT_EQ(queryInteger("SELECT numberOfUnreadArticles FROM feed"), 3);
+}
+
 } // namespace
