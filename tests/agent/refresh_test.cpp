@@ -260,6 +260,30 @@ TEST_F(RefreshTest, AKilledRunWritesNothingAndAMarkAsReadDuringARunSurvives)
     EXPECT_EQ(queryInteger("SELECT numberOfUnreadArticles FROM feed WHERE feedURL LIKE '%fast.xml'"), 4);
 }
 
+TEST_F(RefreshTest, AFeedRemovedDuringARunTakesOnlyItsOwnArticles)
+{
+    serve("fast.xml", rss("Fast", 3));
+    serve("slow.xml", rss("Slow"));
+    subscribe({server.url("/fast.xml"), server.url("/delay/3000/slow.xml")});
+    QProcess rssd;
+    rssd.setProgram(RSSD_PROGRAM);
+    rssd.start();
+    ASSERT_TRUE(waitUntil([&] { return !named(RSSDFeedProgressRefresh).empty(); }))
+        << "the fast feed has been merged";
+    {
+        // A person unsubscribes the fast feed while the slow one downloads.
+        RSSPersistentStack other;
+        ManagedObjectContext& context = *other.managedObjectContext();
+        context.deleteFeed(context.fetchFeedsWithFeedURL(server.url("/fast.xml")).at(0));
+        ASSERT_TRUE(other.save());
+    }
+    ASSERT_TRUE(waitUntil([&] { return rssd.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+    EXPECT_EQ(rssd.exitCode(), 0) << rssd.readAllStandardError().toStdString();
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM feed"), 1);
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item WHERE title LIKE 'Slow %'"), 2);
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 2);
+}
+
 TEST_F(RefreshTest, AStoreThatCannotBeOpenedFailsTheRunWithOneMessage)
 {
     std::filesystem::create_directories(folder.path() / "Corvane");
