@@ -19,6 +19,30 @@ bool isSelected(const BKButton* button)
     return button && button->isSelected();
 }
 
+QIcon imageNamed(const platform::Bundle* bundle, const char* name)
+{
+    return bundle ? bundle->imageNamed(QString::fromLatin1(name)) : QIcon();
+}
+
+// A bar button made by class name: a library without the class leaves the
+// field empty.
+template <class Button>
+Button* makeBarButton(const platform::Bundle* bundle, QObject* target, const char* className, int width,
+                      const char* image, const char* selectedImage)
+{
+    auto* button = platform::objectOfClassNamed<Button>(QString::fromLatin1(className));
+    if (!button)
+        return nullptr;
+    button->initWithFrame(QRect(0, 0, width, barHeight));
+    button->setButtonType(5);
+    button->setBezelStyle(2);
+    button->setBordered(false);
+    button->setImage(imageNamed(bundle, image));
+    button->setSelectedImage(imageNamed(bundle, selectedImage));
+    button->setTarget(target);
+    return button;
+}
+
 } // namespace
 
 TNSafariBookmarkShelf::TNSafariBookmarkShelf()
@@ -49,33 +73,14 @@ TNShelf* TNSafariBookmarkShelf::initWithBundle(std::unique_ptr<platform::Bundle>
 
 void TNSafariBookmarkShelf::didLoad()
 {
-    const auto image = [this](const char* name) {
-        return _bundle ? _bundle->imageNamed(QString::fromLatin1(name)) : QIcon();
-    };
-    // Made by class name: a library without the class leaves the field empty.
-    const auto makeButton = [&]<class Button>(Button*, const char* className, int width, const char* imageName,
-                                              const char* selectedImageName) -> Button* {
-        auto* button = platform::objectOfClassNamed<Button>(QString::fromLatin1(className));
-        if (!button)
-            return nullptr;
-        button->initWithFrame(QRect(0, 0, width, barHeight));
-        button->setButtonType(5);
-        button->setBezelStyle(2);
-        button->setBordered(false);
-        button->setImage(image(imageName));
-        button->setSelectedImage(image(selectedImageName));
-        button->setTarget(this);
-        return button;
-    };
-
     // 1, 2: the buttons of the two display styles.
-    _tableButton = makeButton(static_cast<BKButton*>(nullptr), "BKButton", 25, "shelfTableView", "shelfPressedBackground");
+    _tableButton = makeBarButton<BKButton>(_bundle.get(), this, "BKButton", 25, "shelfTableView", "shelfPressedBackground");
     if (_tableButton) {
         _tableButton->setAction("selectDisplayAction");
         _tableButton->setObjectName(QStringLiteral("_tableButton"));
         _tableButton->setToolTip(tr("Show as Outline"));
     }
-    _browserButton = makeButton(static_cast<BKButton*>(nullptr), "BKButton", 25, "shelfNodeBrowser", "shelfPressedBackground");
+    _browserButton = makeBarButton<BKButton>(_bundle.get(), this, "BKButton", 25, "shelfNodeBrowser", "shelfPressedBackground");
     if (_browserButton) {
         _browserButton->setAction("selectDisplayAction");
         _browserButton->setObjectName(QStringLiteral("_browserButton"));
@@ -85,11 +90,11 @@ void TNSafariBookmarkShelf::didLoad()
     _dividerViewView = new platform::ImageView;
     _dividerViewView->setGeometry(0, 0, 2, barHeight);
     _dividerViewView->setFixedSize(2, barHeight);
-    _dividerViewView->setImage(image("shelfBarDivider"));
+    _dividerViewView->setImage(imageNamed(_bundle.get(), "shelfBarDivider"));
     _dividerViewView->setObjectName(QStringLiteral("_dividerViewView"));
     // 4: the context button; its menu comes through its delegate.
-    _contextButton = makeButton(static_cast<BKMenuButton*>(nullptr), "BKMenuButton", 31, "shelfContext",
-                                "shelfPressedBackgroundL");
+    _contextButton = makeBarButton<BKMenuButton>(_bundle.get(), this, "BKMenuButton", 31, "shelfContext",
+                                              "shelfPressedBackgroundL");
     if (_contextButton) {
         _contextButton->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
         _contextButton->setDelegate(this);
