@@ -1,6 +1,7 @@
 #include "bookmarkshelf/bookmarkshelfstate.h"
 
 #include "bookmarkshelf/tnsafaribookmarkshelf.h"
+#include "platform/itemviewcontent.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -122,16 +123,9 @@ void BookmarkShelfState::openFolders(const QStringList& paths)
     if (!model)
         return;
     for (const QString& path : paths) {
-        QModelIndex parent;
-        for (const QString& title : path.split(pathSeparator)) {
-            const QModelIndexList found = model->match(model->index(0, 0, parent), Qt::DisplayRole, title, 1,
-                                                       Qt::MatchExactly);
-            if (found.isEmpty())
-                break;
-            parent = found.first();
-        }
-        if (parent.isValid() && parent.data().toString() == path.section(pathSeparator, -1))
-            outline->expand(parent);
+        const QModelIndex folder = platform::indexAtTitlePath(*model, path.split(pathSeparator));
+        if (folder.isValid())
+            outline->expand(folder);
     }
 }
 

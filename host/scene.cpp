@@ -1,6 +1,7 @@
 #include "host/scene.h"
 
 #include "host/hostwindow.h"
+#include "platform/itemviewcontent.h"
 #include "shelf/tnshelf.h"
 
 #include <QAbstractItemView>
@@ -34,24 +35,12 @@ QAbstractItemView* shownItemView(QWidget* page)
     return nullptr;
 }
 
-QModelIndex indexAtPath(const QAbstractItemModel& model, const QString& path)
-{
-    QModelIndex parent;
-    for (const QString& title : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (!model.hasChildren(parent))
-            return {};
-        const QModelIndexList found =
-            model.match(model.index(0, 0, parent), Qt::DisplayRole, title.trimmed(), 1, Qt::MatchFixedString);
-        if (found.isEmpty())
-            return {};
-        parent = found.first();
-    }
-    return parent;
-}
-
 QString select(QAbstractItemView& view, const QString& path)
 {
-    const QModelIndex index = indexAtPath(*view.model(), path);
+    QStringList titles;
+    for (const QString& title : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        titles.append(title.trimmed());
+    const QModelIndex index = platform::indexAtTitlePath(*view.model(), titles, Qt::CaseInsensitive);
     if (!index.isValid())
         return QStringLiteral("no bookmark at \"%1\"").arg(path);
     if (auto* tree = qobject_cast<QTreeView*>(&view)) {

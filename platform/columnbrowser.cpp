@@ -1,6 +1,7 @@
 #include "platform/columnbrowser.h"
 
 #include "platform/cell.h"
+#include "platform/event.h"
 #include "platform/itemviewcontent.h"
 #include "platform/targetaction.h"
 
@@ -14,11 +15,6 @@
 namespace platform {
 
 namespace {
-
-bool isReturnKey(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
 
 // The rows from the top level down to the index, top level first.
 QModelIndexList chainTo(const QModelIndex& index, const QModelIndex& root)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPoint>
 
@@ -21,5 +22,11 @@ struct Event {
         return {event.globalPosition().toPoint(), event.modifiers()};
     }
 };
+
+// Return or the keypad's Enter: the keys that open what is chosen.
+inline bool isReturnKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
 
 } // namespace platform

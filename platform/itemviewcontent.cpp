@@ -22,4 +22,21 @@ void showContentOfController(QAbstractItemView& view, QObject* controller)
     }
 }
 
+QModelIndex indexAtTitlePath(const QAbstractItemModel& model, const QStringList& titles,
+                             Qt::CaseSensitivity sensitivity)
+{
+    const Qt::MatchFlags flags =
+        sensitivity == Qt::CaseSensitive ? Qt::MatchFixedString | Qt::MatchCaseSensitive : Qt::MatchFixedString;
+    QModelIndex parent;
+    for (const QString& title : titles) {
+        if (!model.hasChildren(parent))
+            return {};
+        const QModelIndexList found = model.match(model.index(0, 0, parent), Qt::DisplayRole, title, 1, flags);
+        if (found.isEmpty())
+            return {};
+        parent = found.first();
+    }
+    return parent;
+}
+
 } // namespace platform

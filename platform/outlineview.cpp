@@ -111,11 +111,6 @@ void fitOutlineColumn(QHeaderView* header, bool autoresizes)
     header->setSectionResizeMode(0, autoresizes ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
 }
 
-bool isReturnKey(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 } // namespace
 
 // TableColumn

@@ -63,11 +63,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
     }
 
-    QModelIndex item(const QString& title) const
-    {
-        const QList<QStandardItem*> found = model.findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? QModelIndex() : found.first()->index();
-    }
+    QModelIndex item(const QString& title) const { return itemTitled(model, title); }
 
     void setCurrent(const QString& title)
     {

@@ -33,6 +33,13 @@ inline void fillModel(QStandardItemModel& model, const QString& description)
     appendRows(model.invisibleRootItem(), description, at);
 }
 
+// The row of the first item with that title, anywhere in the model.
+inline QModelIndex itemTitled(const QStandardItemModel& model, const QString& title)
+{
+    const QList<QStandardItem*> found = model.findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? QModelIndex() : found.first()->index();
+}
+
 class ActionTarget : public QObject {
     Q_OBJECT
 

@@ -118,11 +118,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    QModelIndex item(const QString& title) const
-    {
-        const QList<QStandardItem*> found = model.findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? QModelIndex() : found.first()->index();
-    }
+    QModelIndex item(const QString& title) const { return itemTitled(model, title); }
 
     QStringList shownTitles() const
     {

@@ -188,11 +188,13 @@ QModelIndex BKTreeController::indexForObject(const QObject* object) const
 
 QList<QObject*> BKTreeController::selectedObjects() const
 {
-    QModelIndexList rows = _selectionModel->selectedRows(0);
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return indexPath(a) < indexPath(b); });
+    // Each row's path worked out once, not at every comparison.
+    std::vector<std::pair<QList<int>, QModelIndex>> rows;
+    for (const QModelIndex& row : _selectionModel->selectedRows(0))
+        rows.emplace_back(indexPath(row), row);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<QObject*> objects;
-    for (const QModelIndex& row : rows) {
+    for (const auto& [path, row] : rows) {
         if (BKTreeNode* node = nodeForIndex(row); node && node->observedObject())
             objects.append(node->observedObject());
     }
