@@ -4,6 +4,7 @@
 #include <utility>
 
 class ManagedObjectContext;
+class ObjectRegistry;
 
 // What a stored object shares with every other: the context that tracks
 // it, its row in the store and the attributes changed since the last save.
@@ -15,6 +16,10 @@ public:
     ManagedObject& operator=(const ManagedObject&) = delete;
     virtual ~ManagedObject() = default;
 
+    // Which of the store's entities the object is.
+    enum class Entity : std::uint8_t { Feed, Item };
+    Entity entity() const { return _entity; }
+
     ManagedObjectContext* managedObjectContext() const { return _context; }
     bool isDetached() const { return _context == nullptr; }
     // The object's row in the store; 0 until it has been saved.
@@ -25,7 +30,7 @@ public:
     bool hasChangedAttribute(unsigned attribute) const { return _changedAttributes & (1u << attribute); }
 
 protected:
-    explicit ManagedObject(ManagedObjectContext* context) : _context(context) {}
+    ManagedObject(ManagedObjectContext* context, Entity entity) : _context(context), _entity(entity) {}
 
     // Sets a field and remembers the attribute as changed, only when the
     // value really differs: a save writes changed attributes alone.
@@ -41,8 +46,10 @@ protected:
 
 private:
     friend class ManagedObjectContext;
+    friend class ObjectRegistry;
 
     ManagedObjectContext* _context;
+    Entity _entity;
     std::int64_t _rowID = 0;
     std::uint32_t _changedAttributes = 0;
     bool _deleted = false;

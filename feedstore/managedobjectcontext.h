@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feedstore/managedobject.h"
+#include "feedstore/objectregistry.h"
 #include "feedstore/sqlite.h"
 #include "feedstore/stagingarea.h"
 #include "platform/errorpresentation.h"
@@ -87,32 +88,21 @@ private:
     RSSFeed* registeredFeed(const sqlite::Statement& row);
     RSSItem* registeredItem(const sqlite::Statement& row, RSSFeed& channel);
     std::vector<RSSFeed*> fetchFeedRows(sqlite::Statement* query);
-    static void readFeedRow(RSSFeed& feed, const sqlite::Statement& row);
-    static void readItemRow(RSSItem& item, const sqlite::Statement& row);
     bool refreshItemsOf(RSSFeed& feed);
-    void forgetFeed(RSSFeed* feed);
-    void forgetItem(RSSItem* item);
 
     void objectDidChange(ManagedObject* object);
     void loadItems(RSSFeed& feed);
     std::int64_t countOfStoredItems(const RSSFeed& feed, bool unreadOnly);
     bool storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::string_view title, std::string_view link, Date date);
 
-    bool writeChanges(std::unordered_map<const ManagedObject*, std::int64_t>& newRows);
-    bool updateFeed(RSSFeed& feed);
-    void didSave(const std::unordered_map<const ManagedObject*, std::int64_t>& newRows);
+    bool writeChanges(NewRows& newRows);
+    bool updateFeed(RSSFeed& feed, const NewRows& newRows);
 
     PersistentStoreCoordinator* _coordinator = nullptr;
     std::unordered_map<std::string, sqlite::Statement> _statements;
-
-    std::unordered_map<std::int64_t, std::unique_ptr<RSSFeed>> _feeds;
-    std::unordered_map<std::int64_t, std::unique_ptr<RSSItem>> _items;
-    std::vector<std::unique_ptr<RSSFeed>> _insertedFeeds;
-    std::vector<std::unique_ptr<RSSItem>> _insertedItems;
-    std::unordered_set<ManagedObject*> _updatedObjects;
-    std::vector<RSSFeed*> _deletedFeeds;
+    ObjectRegistry _registry;
     std::unordered_set<const RSSFeed*> _feedsWithLoadedItems;
-    std::vector<std::unique_ptr<ManagedObject>> _graveyard;
+    // Unread counts the file gave at the save in progress.
     std::unordered_map<RSSFeed*, std::int32_t> _recountedFeeds;
     // Declared last: its statements go before the connection's other users.
     std::unique_ptr<StagingArea> _stagingArea;

@@ -16,12 +16,6 @@ public:
     // Marks a file as a feed store (`PRAGMA application_id`, "RSSd").
     static constexpr std::int32_t applicationID = 0x52535364;
 
-    // Attribute columns, in the order of the entities' attribute numbers.
-    static constexpr std::array<std::string_view, 8> feedColumns{
-        "feedURL", "title", "link", "pubDate", "lastBuildDate", "author", "content", "numberOfUnreadArticles"};
-    static constexpr std::array<std::string_view, 7> itemColumns{
-        "title", "link", "date", "content", "author", "channel", "isRead"};
-
     // Statements that lay out an empty file, run in one transaction.
     std::span<const char* const> schemaStatements() const;
 };

@@ -3,7 +3,7 @@
 #include "feedstore/rssitem.h"
 
 RSSFeed::RSSFeed(ManagedObjectContext* context)
-    : ManagedObject(context)
+    : ManagedObject(context, Entity::Feed)
     , _items(*this)
 {
 }

@@ -57,6 +57,7 @@ public:
 
 private:
     friend class ManagedObjectContext;
+    friend struct EntityMappings;
     explicit RSSFeed(ManagedObjectContext* context);
 
     std::optional<std::string> _feedURL;

@@ -3,6 +3,33 @@
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 
+template <typename T>
+void RSSItem::setIndexedAttribute(std::optional<T>& field, std::optional<T> value, unsigned attribute)
+{
+    if (field == value)
+        return;
+    if (_channel)
+        _channel->items().unindex(this);
+    setAttribute(field, std::move(value), attribute);
+    if (_channel)
+        _channel->items().index(this);
+}
+
+void RSSItem::setTitle(std::optional<std::string> value)
+{
+    setIndexedAttribute(_title, std::move(value), Title);
+}
+
+void RSSItem::setLink(std::optional<std::string> value)
+{
+    setIndexedAttribute(_link, std::move(value), Link);
+}
+
+void RSSItem::setDate(std::optional<Date> value)
+{
+    setIndexedAttribute(_date, value, DateAttribute);
+}
+
 void RSSItem::setChannel(RSSFeed* feed)
 {
     if (_channel == feed)

@@ -33,9 +33,9 @@ public:
     bool isRead() const { return _isRead.value_or(false); }
     bool hasIsRead() const { return _isRead.has_value(); }
 
-    void setTitle(std::optional<std::string> value) { setAttribute(_title, std::move(value), Title); }
-    void setLink(std::optional<std::string> value) { setAttribute(_link, std::move(value), Link); }
-    void setDate(std::optional<Date> value) { setAttribute(_date, value, DateAttribute); }
+    void setTitle(std::optional<std::string> value);
+    void setLink(std::optional<std::string> value);
+    void setDate(std::optional<Date> value);
     void setContent(std::optional<std::string> value) { setAttribute(_content, std::move(value), Content); }
     void setAuthor(std::optional<std::string> value) { setAttribute(_author, std::move(value), Author); }
     // Also keeps the inverse: the item leaves its old feed's items and joins
@@ -45,8 +45,13 @@ public:
 
 private:
     friend class ManagedObjectContext;
+    friend class ObjectRegistry;
     friend class RSSItemSet;
-    explicit RSSItem(ManagedObjectContext* context) : ManagedObject(context) {}
+    friend struct EntityMappings;
+    explicit RSSItem(ManagedObjectContext* context) : ManagedObject(context, Entity::Item) {}
+    // Sets a value that the feed's repeat test looks up.
+    template <typename T>
+    void setIndexedAttribute(std::optional<T>& field, std::optional<T> value, unsigned attribute);
 
     std::optional<std::string> _title;
     std::optional<std::string> _link;

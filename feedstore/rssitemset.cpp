@@ -24,14 +24,67 @@ void RSSItemSet::add(RSSItem* item)
         item->setChannel(&_owner);
 }
 
+namespace {
+
+// Stored members are answered by the store's indexes.
+bool isUnsaved(const RSSItem* item)
+{
+    return !item->managedObjectContext() || item->isInserted();
+}
+
+template <typename Index, typename Key>
+void erase(Index& index, const Key& key, const RSSItem* item)
+{
+    auto [first, last] = index.equal_range(key);
+    for (; first != last; ++first) {
+        if (first->second == item) {
+            index.erase(first);
+            return;
+        }
+    }
+}
+
+template <typename Index, typename Key>
+bool holdsLive(const Index& index, const Key& key)
+{
+    auto [first, last] = index.equal_range(key);
+    return std::any_of(first, last, [](const auto& entry) { return !entry.second->isDeleted() && isUnsaved(entry.second); });
+}
+
+} // namespace
+
 void RSSItemSet::attach(RSSItem* item)
 {
     _members.push_back(item);
+    index(item);
 }
 
 void RSSItemSet::detach(RSSItem* item)
 {
+    unindex(item);
     std::erase(_members, item);
+}
+
+void RSSItemSet::index(const RSSItem* item)
+{
+    if (!isUnsaved(item))
+        return;
+    if (item->title())
+        _titles.emplace(*item->title(), item);
+    if (item->link())
+        _links.emplace(*item->link(), item);
+    if (item->date())
+        _dates.emplace(item->date()->time_since_epoch().count(), item);
+}
+
+void RSSItemSet::unindex(const RSSItem* item)
+{
+    if (item->title())
+        erase(_titles, std::string_view(*item->title()), item);
+    if (item->link())
+        erase(_links, std::string_view(*item->link()), item);
+    if (item->date())
+        erase(_dates, item->date()->time_since_epoch().count(), item);
 }
 
 std::size_t RSSItemSet::count() const
@@ -76,13 +129,7 @@ bool RSSItemSet::containsItemWithTitleLinkOrDate(std::string_view title, std::st
     ManagedObjectContext* context = _owner.managedObjectContext();
     if (context && context->storedItemsHoldTitleLinkOrDate(_owner, title, link, date))
         return true;
-    return std::any_of(_members.begin(), _members.end(), [&](const RSSItem* member) {
-        // Stored members were answered by the store above.
-        if (member->isDeleted() || (context && !member->isInserted()))
-            return false;
-        return (member->title() && *member->title() == title) || (member->link() && *member->link() == link) ||
-               (member->date() && *member->date() == date);
-    });
+    return holdsLive(_titles, title) || holdsLive(_links, link) || holdsLive(_dates, date.time_since_epoch().count());
 }
 
 RSSItem* RSSItemSet::makeDetachedItemRecord()

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class RSSFeed;
@@ -43,10 +45,26 @@ public:
 private:
     friend class RSSItem;
     friend class ManagedObjectContext;
+    friend class ObjectRegistry;
     void attach(RSSItem* item);
     void detach(RSSItem* item);
+    // Around a change of a member's title, link or date, and when it is saved.
+    void unindex(const RSSItem* item);
+    void index(const RSSItem* item);
+
+    struct StringHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    using StringIndex = std::unordered_multimap<std::string, const RSSItem*, StringHash, std::equal_to<>>;
 
     RSSFeed& _owner;
     std::vector<RSSItem*> _members;
+    // The unsaved members (all of a detached record's) by the values the
+    // repeat test compares, so each article of a long document is checked
+    // against the earlier ones by lookup rather than by a walk.
+    StringIndex _titles;
+    StringIndex _links;
+    std::unordered_multimap<std::int64_t, const RSSItem*> _dates;
     std::vector<std::unique_ptr<RSSItem>> _detachedRecords;
 };

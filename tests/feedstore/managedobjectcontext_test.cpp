@@ -1,5 +1,7 @@
 #include "support/storefixture.h"
 
+#include "feedstore/entitymappings.h"
+
 namespace {
 
 using ContextTest = StoreTest;
@@ -72,6 +74,20 @@ TEST_F(ContextTest, EveryAttributeComesBackFromTheFileAsItWasSaved)
     EXPECT_EQ(items[1]->content(), std::nullopt);
     EXPECT_EQ(feed.items().countOfUnread(), 2);
     EXPECT_EQ(feed.items().allObjects(), feed.items().allObjects()) << "objects are uniqued by row";
+}
+
+TEST_F(ContextTest, TheRowMappingsNameEveryColumnOfTheirTablesInOrder)
+{
+    RSSPersistentStack stack;
+    ASSERT_TRUE(stack.managedObjectContext());
+    const auto names = [](const auto& mapping) {
+        std::string text = "id";
+        for (const auto& column : mapping.columns())
+            text += "," + std::string(column.column);
+        return text;
+    };
+    EXPECT_EQ(queryText("SELECT group_concat(name, ',') FROM pragma_table_info('feed')"), names(EntityMappings::feed()));
+    EXPECT_EQ(queryText("SELECT group_concat(name, ',') FROM pragma_table_info('item')"), names(EntityMappings::item()));
 }
 
 TEST_F(ContextTest, FeedsAreFoundByTheirExactAddressInTheOrderStored)

@@ -1,0 +1,126 @@
+// Writing a context's changes in one transaction.
+#include "managedobjectcontext.h"
+
+#include "feedstore/entitymappings.h"
+#include "feedstore/persistentstorecoordinator.h"
+#include "feedstore/rssfeed.h"
+#include "feedstore/rssitem.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+using Step = sqlite::Statement::Step;
+
+} // namespace
+
+bool ManagedObjectContext::save(platform::Error& error)
+{
+    processPendingChanges();
+    if (!hasChanges())
+        return true;
+    if (!hasStore()) {
+        error.description = "the feed store is not open; changes cannot be saved";
+        return false;
+    }
+    sqlite::Database& database = _coordinator->database();
+    NewRows newRows;
+    if (!database.execute("BEGIN IMMEDIATE") || !writeChanges(newRows) || !database.execute("COMMIT")) {
+        error.description = "cannot save the feed store \"" + _coordinator->storePath() + "\": " + database.errorMessage();
+        // A failed COMMIT may leave the transaction open; end it, keeping the file as it was.
+        if (!sqlite3_get_autocommit(database.handle()))
+            database.execute("ROLLBACK");
+        _recountedFeeds.clear();
+        return false;
+    }
+    for (const auto& [feed, unread] : _recountedFeeds)
+        feed->_numberOfUnreadArticles = unread;
+    _recountedFeeds.clear();
+    _stagingArea->didMoveIntoStore();
+    for (const auto& feed : _registry.insertedFeeds()) {
+        if (!feed->isDeleted())
+            _feedsWithLoadedItems.insert(feed.get());
+    }
+    _registry.didSave(newRows);
+    return true;
+}
+
+bool ManagedObjectContext::writeChanges(NewRows& newRows)
+{
+    sqlite3* handle = _coordinator->database().handle();
+    const RowMapping<RSSFeed>& feeds = EntityMappings::feed();
+    const RowMapping<RSSItem>& items = EntityMappings::item();
+
+    sqlite::Statement* insertFeed = statement(feeds.insertSQL());
+    for (const auto& feed : _registry.insertedFeeds()) {
+        if (feed->isDeleted())
+            continue;
+        if (!insertFeed)
+            return false;
+        feeds.bindInsert(*insertFeed, *feed, newRows);
+        if (!insertFeed->run())
+            return false;
+        newRows[feed.get()] = sqlite3_last_insert_rowid(handle);
+    }
+
+    sqlite::Statement* deleteItems = statement("DELETE FROM item WHERE channel = ?1");
+    sqlite::Statement* deleteFeed = statement("DELETE FROM feed WHERE id = ?1");
+    for (const RSSFeed* feed : _registry.deletedFeeds()) {
+        if (!deleteItems || !deleteFeed || !_stagingArea->discard(feed->rowID()))
+            return false;
+        deleteItems->bind(1, feed->rowID());
+        deleteFeed->bind(1, feed->rowID());
+        if (!deleteItems->run() || !deleteFeed->run())
+            return false;
+    }
+
+    if (!_stagingArea->moveIntoStore())
+        return false;
+    sqlite::Statement* insertItem = statement(items.insertSQL());
+    for (const auto& item : _registry.insertedItems()) {
+        if (item->isDeleted())
+            continue;
+        if (!insertItem)
+            return false;
+        items.bindInsert(*insertItem, *item, newRows);
+        if (!insertItem->run())
+            return false;
+        newRows[item.get()] = sqlite3_last_insert_rowid(handle);
+    }
+
+    // Articles before feeds: a feed's unread count is taken from the articles
+    // as this save leaves them.
+    for (RSSItem* item : _registry.updatedItems()) {
+        sqlite::Statement* update = statement(items.updateSQL(*item));
+        if (!update)
+            return false;
+        items.bindUpdate(*update, *item, newRows);
+        if (!update->run())
+            return false;
+    }
+    for (RSSFeed* feed : _registry.updatedFeeds()) {
+        if (!updateFeed(*feed, newRows))
+            return false;
+    }
+    return true;
+}
+
+// The unread count the file gave is kept for the object once the save
+// commits.
+bool ManagedObjectContext::updateFeed(RSSFeed& feed, const NewRows& newRows)
+{
+    const RowMapping<RSSFeed>& feeds = EntityMappings::feed();
+    sqlite::Statement* update = statement(feeds.updateSQL(feed, "numberOfUnreadArticles"));
+    if (!update)
+        return false;
+    feeds.bindUpdate(*update, feed, newRows);
+    sqlite::ResetOnExit reset(*update);
+    Step step = update->step();
+    if (step == Step::Row) {
+        const auto unread = update->optionalInteger(0);
+        if (unread && feed.hasChangedAttribute(RSSFeed::NumberOfUnreadArticles))
+            _recountedFeeds[&feed] = static_cast<std::int32_t>(*unread);
+        step = update->step();
+    }
+    return step == Step::Done;
+}
