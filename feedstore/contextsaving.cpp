@@ -42,6 +42,7 @@ bool ManagedObjectContext::save(platform::Error& error)
             _feedsWithLoadedItems.insert(feed.get());
     }
     _registry.didSave(newRows);
+    _pendingFetchStates.clear();
     return true;
 }
 
@@ -102,7 +103,7 @@ bool ManagedObjectContext::writeChanges(NewRows& newRows)
         if (!updateFeed(*feed, newRows))
             return false;
     }
-    return true;
+    return writeFetchStates(newRows);
 }
 
 // The unread count the file gave is kept for the object once the save
@@ -123,4 +124,38 @@ bool ManagedObjectContext::updateFeed(RSSFeed& feed, const NewRows& newRows)
         step = update->step();
     }
     return step == Step::Done;
+}
+
+// A state whose feed another process removed meanwhile is dropped with it.
+bool ManagedObjectContext::writeFetchStates(const NewRows& newRows)
+{
+    if (_pendingFetchStates.empty())
+        return true;
+    const RowMapping<FetchState>& states = EntityMappings::fetchState();
+    std::string names;
+    std::string parameters;
+    std::string updates;
+    int parameter = 1;
+    for (const auto& column : states.columns()) {
+        const std::string name(column.column);
+        names += ", " + name;
+        parameters += ", ?" + std::to_string(++parameter);
+        updates += (updates.empty() ? "" : ", ") + name + " = excluded." + name;
+    }
+    sqlite::Statement* upsert =
+        statement("INSERT INTO " + states.table() + " (" + states.key() + names + ") SELECT ?1" + parameters +
+                  " WHERE EXISTS (SELECT 1 FROM feed WHERE id = ?1) ON CONFLICT (" + states.key() + ") DO UPDATE SET " +
+                  updates);
+    if (!upsert)
+        return false;
+    for (const auto& [feed, state] : _pendingFetchStates) {
+        if (feed->isDeleted())
+            continue;
+        const auto row = feed->rowID() != 0 ? std::optional(feed->rowID()) : std::optional(newRows.at(feed));
+        upsert->bind(1, row);
+        states.bindInsert(*upsert, state, newRows, 2);
+        if (!upsert->run())
+            return false;
+    }
+    return true;
 }

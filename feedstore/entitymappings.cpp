@@ -1,5 +1,6 @@
 #include "entitymappings.h"
 
+#include "feedstore/fetchstate.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/storeddate.h"
@@ -91,5 +92,47 @@ const RowMapping<RSSItem>& EntityMappings::item()
          [](Statement& s, int i, const I& item, const NewRows&) { s.bind(i, std::int64_t{item.isRead()}); },
          [](I& item, const Statement& r, int c) { item._isRead = r.integer(c) != 0; }},
     });
+    return mapping;
+}
+
+const RowMapping<FetchState>& EntityMappings::fetchState()
+{
+    using S = FetchState;
+    // Written whole, so the attribute numbers are only positions.
+    static const RowMapping<S> mapping("feed_state", {
+        {0, "entityTag",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, state.entityTag); },
+         [](S& state, const Statement& r, int c) { state.entityTag = r.optionalText(c); }},
+        {1, "lastModified",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, state.lastModified); },
+         [](S& state, const Statement& r, int c) { state.lastModified = r.optionalText(c); }},
+        {2, "digest",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, state.digest); },
+         [](S& state, const Statement& r, int c) { state.digest = r.optionalText(c); }},
+        {3, "lastAttempt",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, storedDate(state.lastAttempt)); },
+         [](S& state, const Statement& r, int c) { state.lastAttempt = dateFromStore(r.optionalInteger(c)); }},
+        {4, "lastSuccess",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, storedDate(state.lastSuccess)); },
+         [](S& state, const Statement& r, int c) { state.lastSuccess = dateFromStore(r.optionalInteger(c)); }},
+        {5, "httpStatus",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, state.httpStatus); },
+         [](S& state, const Statement& r, int c) { state.httpStatus = r.optionalInteger(c); }},
+        {6, "error",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, state.error); },
+         [](S& state, const Statement& r, int c) { state.error = r.optionalText(c); }},
+        {7, "unchanged",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, std::int64_t{state.unchanged}); },
+         [](S& state, const Statement& r, int c) { state.unchanged = r.integer(c) != 0; }},
+        {8, "failureCount",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, std::int64_t{state.failureCount}); },
+         [](S& state, const Statement& r, int c) { state.failureCount = static_cast<std::int32_t>(r.integer(c)); }},
+        {9, "notBefore",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, storedDate(state.notBefore)); },
+         [](S& state, const Statement& r, int c) { state.notBefore = dateFromStore(r.optionalInteger(c)); }},
+        {10, "permanentLocation",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, state.permanentLocation); },
+         [](S& state, const Statement& r, int c) { state.permanentLocation = r.optionalText(c); }},
+    }, "feed");
     return mapping;
 }

@@ -172,7 +172,7 @@ void ManagedObjectContext::objectDidChange(ManagedObject* object)
 
 bool ManagedObjectContext::hasChanges() const
 {
-    return _registry.hasChanges() || (_stagingArea && !_stagingArea->isEmpty());
+    return _registry.hasChanges() || !_pendingFetchStates.empty() || (_stagingArea && !_stagingArea->isEmpty());
 }
 
 void ManagedObjectContext::loadItems(RSSFeed& feed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feedstore/fetchstate.h"
 #include "feedstore/managedobject.h"
 #include "feedstore/objectregistry.h"
 #include "feedstore/sqlite.h"
@@ -54,6 +55,14 @@ public:
 
     bool hasChanges() const;
 
+    // How the stored feeds were fetched last, by feed row, unsaved states
+    // included; a feed never fetched has none.
+    std::unordered_map<std::int64_t, FetchState> fetchStates();
+    std::optional<FetchState> fetchStateOf(const RSSFeed& feed);
+    // Written by the next save with everything else, unless the feed is
+    // gone by then.
+    void setFetchState(RSSFeed& feed, FetchState state);
+
     // Within a reading scope the store is read in one transaction: one
     // snapshot for a document's whole merge, and one round of file locking
     // instead of one per question. Nothing may be saved inside a scope.
@@ -97,10 +106,12 @@ private:
 
     bool writeChanges(NewRows& newRows);
     bool updateFeed(RSSFeed& feed, const NewRows& newRows);
+    bool writeFetchStates(const NewRows& newRows);
 
     PersistentStoreCoordinator* _coordinator = nullptr;
     std::unordered_map<std::string, sqlite::Statement> _statements;
     ObjectRegistry _registry;
+    std::unordered_map<const RSSFeed*, FetchState> _pendingFetchStates;
     std::unordered_set<const RSSFeed*> _feedsWithLoadedItems;
     // Unread counts the file gave at the save in progress.
     std::unordered_map<RSSFeed*, std::int32_t> _recountedFeeds;

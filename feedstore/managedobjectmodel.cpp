@@ -2,6 +2,24 @@
 
 namespace {
 
+// How each feed was fetched last, beside the entities rather than in them:
+// the validators and digest of the last document, the outcome of the last
+// attempt and when the feed may be asked again. Gone with its feed.
+constexpr const char* feedStateTable =
+    "CREATE TABLE feed_state ("
+    " feed INTEGER PRIMARY KEY REFERENCES feed (id) ON DELETE CASCADE,"
+    " entityTag TEXT,"
+    " lastModified TEXT,"
+    " digest TEXT,"
+    " lastAttempt INTEGER,"
+    " lastSuccess INTEGER,"
+    " httpStatus INTEGER,"
+    " error TEXT,"
+    " unchanged INTEGER NOT NULL DEFAULT 0,"
+    " failureCount INTEGER NOT NULL DEFAULT 0,"
+    " notBefore INTEGER,"
+    " permanentLocation TEXT)";
+
 // Dates are whole microseconds since 1970 in UTC, so they come back exactly.
 // Row ids are never reused, so an object in another process never comes to
 // name a different row.
@@ -49,11 +67,22 @@ constexpr const char* schema[] = {
     " INSERT INTO feed_counts (channel, total, unread) SELECT NEW.channel, 1, NEW.isRead = 0 WHERE NEW.channel IS NOT NULL"
     " ON CONFLICT (channel) DO UPDATE SET total = total + 1, unread = unread + (NEW.isRead = 0);"
     " END",
+    feedStateTable,
 };
+
+// What brings a file of each earlier format to the next one.
+constexpr const char* fromFormat1[] = {feedStateTable};
 
 } // namespace
 
 std::span<const char* const> ManagedObjectModel::schemaStatements() const
 {
     return schema;
+}
+
+std::span<const char* const> ManagedObjectModel::migrationStatements(std::int32_t fromVersion) const
+{
+    if (fromVersion == 1)
+        return fromFormat1;
+    return {};
 }

@@ -79,7 +79,43 @@ std::string PersistentStoreCoordinator::openFailure(const std::string& path, sql
     if (!database.execute("PRAGMA journal_mode = WAL") || !database.execute("PRAGMA synchronous = NORMAL") ||
         !database.execute("PRAGMA foreign_keys = ON"))
         return database.errorMessage();
-    return isEmpty ? layOutSchema(database) : std::string();
+    if (isEmpty)
+        return layOutSchema(database);
+    return *version < ManagedObjectModel::version ? migrate(database) : std::string();
+}
+
+// Brings a file of an earlier format to this one in one transaction: a
+// process that dies on the way leaves the earlier format, whole.
+std::string PersistentStoreCoordinator::migrate(sqlite::Database& database)
+{
+    if (!database.execute("BEGIN IMMEDIATE"))
+        return database.errorMessage();
+    // Another process may have brought it while this one waited for the lock.
+    auto version = pragmaValue(database, "PRAGMA user_version");
+    std::string reason;
+    while (version && *version < ManagedObjectModel::version && reason.empty()) {
+        const auto statements = _model.migrationStatements(static_cast<std::int32_t>(*version));
+        if (statements.empty()) {
+            reason = "the file's format " + std::to_string(*version) + " cannot be brought up to date";
+            break;
+        }
+        for (const char* statement : statements) {
+            if (!database.execute(statement)) {
+                reason = database.errorMessage();
+                break;
+            }
+        }
+        ++*version;
+    }
+    if (!version)
+        reason = database.errorMessage();
+    const std::string header = "PRAGMA user_version = " + std::to_string(ManagedObjectModel::version);
+    if (reason.empty() && database.execute(header.c_str()) && database.execute("COMMIT"))
+        return {};
+    if (reason.empty())
+        reason = database.errorMessage();
+    database.execute("ROLLBACK");
+    return "its format could not be brought up to date (" + reason + ")";
 }
 
 std::string PersistentStoreCoordinator::layOutSchema(sqlite::Database& database)

@@ -12,8 +12,9 @@ class PersistentStoreCoordinator {
 public:
     explicit PersistentStoreCoordinator(const ManagedObjectModel& model);
 
-    // Opens the SQLite store at `path`, laying out a new or empty file. A file
-    // that is no feed store, or one of a newer format, is not touched. On
+    // Opens the SQLite store at `path`, laying out a new or empty file and
+    // bringing one of an earlier format up to date. A file that is no feed
+    // store, or one of a newer format, is not touched. On
     // failure `error` names the file and the reason.
     bool addPersistentStore(const std::string& path, platform::Error& error);
 
@@ -26,6 +27,7 @@ private:
     // Each answers why the store cannot be used, or nothing.
     std::string openFailure(const std::string& path, sqlite::Database& database);
     std::string layOutSchema(sqlite::Database& database);
+    std::string migrate(sqlite::Database& database);
 
     const ManagedObjectModel& _model;
     sqlite::Database _database;

@@ -29,12 +29,13 @@ struct ColumnMapping {
 
 // An entity's table and columns, in attribute order. The SELECT, the INSERT
 // and the per-column UPDATE all come from this one list, so a column is
-// named, bound and read in one place. Rows are read with the id first.
+// named, bound and read in one place. Rows are read with the key first.
 template <typename Object>
 class RowMapping {
 public:
-    RowMapping(std::string_view table, std::vector<ColumnMapping<Object>> columns)
+    RowMapping(std::string_view table, std::vector<ColumnMapping<Object>> columns, std::string_view key = "id")
         : _table(table)
+        , _key(key)
         , _columns(std::move(columns))
     {
         std::string names;
@@ -43,11 +44,13 @@ public:
             names += (i ? ", " : "") + std::string(_columns[i].column);
             parameters += (i ? ", ?" : "?") + std::to_string(i + 1);
         }
-        _select = "SELECT id, " + names + " FROM " + _table;
+        _select = "SELECT " + _key + ", " + names + " FROM " + _table;
         _insert = "INSERT INTO " + _table + " (" + names + ") VALUES (" + parameters + ")";
     }
 
     const std::string& table() const { return _table; }
+    // The column of the row id.
+    const std::string& key() const { return _key; }
     const std::vector<ColumnMapping<Object>>& columns() const { return _columns; }
     const std::string& selectSQL() const { return _select; }
     const std::string& insertSQL() const { return _insert; }
@@ -66,16 +69,17 @@ public:
             sql += column.storedExpression.empty() ? "?" + std::to_string(++parameter) : std::string(column.storedExpression);
             first = false;
         }
-        sql += " WHERE id = ?" + std::to_string(parameter + 1);
+        sql += " WHERE " + _key + " = ?" + std::to_string(parameter + 1);
         if (!returning.empty())
             sql += " RETURNING " + std::string(returning);
         return sql;
     }
 
-    void bindInsert(sqlite::Statement& statement, const Object& object, const NewRows& newRows) const
+    // The columns from parameter `first` on.
+    void bindInsert(sqlite::Statement& statement, const Object& object, const NewRows& newRows, int first = 1) const
     {
         for (std::size_t i = 0; i < _columns.size(); ++i)
-            _columns[i].bind(statement, static_cast<int>(i + 1), object, newRows);
+            _columns[i].bind(statement, first + static_cast<int>(i), object, newRows);
     }
 
     // Binds what updateSQL asked for, the row id last.
@@ -89,7 +93,7 @@ public:
         statement.bind(parameter + 1, object.rowID());
     }
 
-    // A row of selectSQL: the id at 0, the columns after it.
+    // A row of selectSQL: the key at 0, the columns after it.
     void read(Object& object, const sqlite::Statement& row) const
     {
         for (std::size_t i = 0; i < _columns.size(); ++i) {
@@ -100,6 +104,7 @@ public:
 
 private:
     std::string _table;
+    std::string _key;
     std::vector<ColumnMapping<Object>> _columns;
     std::string _select;
     std::string _insert;

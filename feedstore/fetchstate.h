@@ -1,0 +1,35 @@
+#pragma once
+
+#include "utility/date.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// How a feed was fetched last: what the agent sends back to the server next
+// time, what the person sees as the feed's status, and when it may be asked
+// again. Kept beside the feed, removed with it.
+struct FetchState {
+    // The validators of the last document, sent back to ask whether it changed.
+    std::optional<std::string> entityTag;
+    std::optional<std::string> lastModified;
+    // Of the last document's bytes: an answer with the same bytes is no change.
+    std::optional<std::string> digest;
+    std::optional<Date> lastAttempt;
+    std::optional<Date> lastSuccess;
+    // Of the last answer; none when no server answered.
+    std::optional<std::int64_t> httpStatus;
+    // Why the last attempt failed, in a few words; none when it succeeded.
+    std::optional<std::string> error;
+    // The last success brought the document seen before.
+    bool unchanged = false;
+    // Failed attempts since the last success.
+    std::int32_t failureCount = 0;
+    // The feed is not asked again before this time.
+    std::optional<Date> notBefore;
+    // Where the server says the feed has moved for good. The feed keeps its
+    // address; this tells the person.
+    std::optional<std::string> permanentLocation;
+
+    bool operator==(const FetchState&) const = default;
+};

@@ -1,0 +1,28 @@
+-- A feed store of format 1, as rssctl and rssd wrote it (sqlite3 .dump, with the header pragmas the dump leaves out).
+PRAGMA page_size = 16384;
+PRAGMA journal_mode = WAL;
+PRAGMA application_id = 1381192548;
+PRAGMA user_version = 1;
+PRAGMA foreign_keys=OFF;
+BEGIN TRANSACTION;
+CREATE TABLE feed ( id INTEGER PRIMARY KEY AUTOINCREMENT, feedURL TEXT, title TEXT, link TEXT, pubDate INTEGER, lastBuildDate INTEGER, author TEXT, content TEXT, numberOfUnreadArticles INTEGER);
+INSERT INTO feed VALUES(1,'https://example.org/feed.xml','Example',NULL,NULL,NULL,NULL,NULL,1);
+INSERT INTO feed VALUES(2,'https://example.com/atom','Atom',NULL,NULL,NULL,NULL,NULL,1);
+CREATE TABLE item ( id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, link TEXT, date INTEGER, content TEXT, author TEXT, channel INTEGER REFERENCES feed (id) ON DELETE CASCADE, isRead INTEGER NOT NULL DEFAULT 0);
+INSERT INTO item VALUES(1,'First','https://example.org/1',1700000000000000,'<p>Body</p>','Ann',1,0);
+INSERT INTO item VALUES(2,'Second','https://example.org/2',1700000100000000,NULL,NULL,1,1);
+INSERT INTO item VALUES(3,'Atom entry','https://example.com/e',1700000200000000,'Text',NULL,2,0);
+CREATE TABLE feed_counts ( channel INTEGER PRIMARY KEY REFERENCES feed (id) ON DELETE CASCADE, total INTEGER NOT NULL, unread INTEGER NOT NULL);
+INSERT INTO feed_counts VALUES(1,2,1);
+INSERT INTO feed_counts VALUES(2,1,1);
+DELETE FROM sqlite_sequence;
+INSERT INTO sqlite_sequence VALUES('feed',2);
+INSERT INTO sqlite_sequence VALUES('item',3);
+CREATE INDEX feed_by_url ON feed (feedURL);
+CREATE INDEX item_by_title ON item (channel, title);
+CREATE INDEX item_by_link ON item (channel, link);
+CREATE INDEX item_by_date ON item (channel, date);
+CREATE TRIGGER item_counted AFTER INSERT ON item WHEN NEW.channel IS NOT NULL BEGIN INSERT INTO feed_counts (channel, total, unread) VALUES (NEW.channel, 1, NEW.isRead = 0) ON CONFLICT (channel) DO UPDATE SET total = total + 1, unread = unread + (NEW.isRead = 0); END;
+CREATE TRIGGER item_uncounted AFTER DELETE ON item WHEN OLD.channel IS NOT NULL BEGIN UPDATE feed_counts SET total = total - 1, unread = unread - (OLD.isRead = 0) WHERE channel = OLD.channel; END;
+CREATE TRIGGER item_recounted AFTER UPDATE OF isRead, channel ON item BEGIN UPDATE feed_counts SET total = total - 1, unread = unread - (OLD.isRead = 0) WHERE channel = OLD.channel; INSERT INTO feed_counts (channel, total, unread) SELECT NEW.channel, 1, NEW.isRead = 0 WHERE NEW.channel IS NOT NULL ON CONFLICT (channel) DO UPDATE SET total = total + 1, unread = unread + (NEW.isRead = 0); END;
+COMMIT;
