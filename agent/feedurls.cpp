@@ -2,15 +2,29 @@
 
 #include "utility/utf8.h"
 
+#include <string_view>
+
 std::vector<std::string> RSSDFeedURLs;
+bool RSSDForceRefresh = false;
 
 std::vector<std::string> feedURLsFromArguments(int argc, const char* const* argv)
 {
     std::vector<std::string> urls;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
+        if (argument == RSSDForceOption)
+            continue;
         if (utf8::isValid(argument))
             urls.push_back(std::move(argument));
     }
     return urls;
+}
+
+bool forceFromArguments(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == RSSDForceOption)
+            return true;
+    }
+    return false;
 }

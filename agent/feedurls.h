@@ -8,7 +8,15 @@
 // only read.
 extern std::vector<std::string> RSSDFeedURLs;
 
-// Every argument after the program name, in order, duplicates included. An
+// "--force": a run of every feed fetches the feeds that wait after failures
+// or because their server asked for time. Set by main with RSSDFeedURLs.
+extern bool RSSDForceRefresh;
+inline constexpr const char* RSSDForceOption = "--force";
+
+// Every argument after the program name but the options, in order, duplicates included. An
 // argument that is no valid UTF-8 cannot be a URL we could store, so it is
 // left out.
 std::vector<std::string> feedURLsFromArguments(int argc, const char* const* argv);
+
+// Whether the arguments hold RSSDForceOption.
+bool forceFromArguments(int argc, const char* const* argv);

@@ -8,6 +8,7 @@
 int main(int argc, char** argv)
 {
     RSSDFeedURLs = feedURLsFromArguments(argc, argv);
+    RSSDForceRefresh = forceFromArguments(argc, argv);
     TNExceptionHandler::install();
     return platform::applicationMain(argc, argv, [] { return std::make_unique<RSSDAppController>(); });
 }

@@ -1,6 +1,7 @@
 #include "rssdappcontroller.h"
 
 #include "agent/feedurls.h"
+#include "agent/fetchrules.h"
 #include "agent/rssdnotifications.h"
 #include "feedparsing/rssfeedparser.h"
 #include "feedstore/rssfeed.h"
@@ -20,6 +21,16 @@
 namespace {
 
 constexpr int progressInterval = 2000; // milliseconds
+
+Date currentDate()
+{
+    return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+QString titleForNotice(const std::optional<std::string>& title)
+{
+    return title ? QString::fromStdString(*title) : QCoreApplication::translate("RSSDAppController", "Untitled");
+}
 
 int maximumConnections()
 {
@@ -64,7 +75,7 @@ RSSDAppController::~RSSDAppController() = default;
 void RSSDAppController::applicationDidFinishLaunching()
 {
     if (!RSSDFeedURLs.empty())
-        _refreshFeeds(RSSDFeedURLs);
+        _refreshFeeds(RSSDFeedURLs, false);
     else
         refreshAllFeeds();
 }
@@ -78,15 +89,34 @@ void RSSDAppController::refreshAllFeeds()
                 feedURLs.push_back(*feed->feedURL());
         }
     }
-    _refreshFeeds(feedURLs);
+    _refreshFeeds(feedURLs, true);
 }
 
-void RSSDAppController::_refreshFeeds(const std::vector<std::string>& feedURLs)
+void RSSDAppController::_refreshFeeds(const std::vector<std::string>& feedURLs, bool allFeeds)
 {
     _feedURLs.clear();
     _refreshedTitles.clear();
+    _fetchStates.clear();
+    if (ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext()) {
+        const auto states = context->fetchStates();
+        for (const RSSFeed* feed : context->fetchFeeds()) {
+            const auto state = states.find(feed->rowID());
+            if (feed->feedURL() && state != states.end())
+                _fetchStates.emplace(*feed->feedURL(), state->second);
+        }
+    }
     _feedURLs.insert(feedURLs.begin(), feedURLs.end());
     _numberOfFeeds = static_cast<std::int32_t>(_feedURLs.size());
+    // A run of every feed leaves alone the feeds that failed again and again
+    // or whose server asked for time; they count as ended from the start.
+    // Feeds named on the command line are fetched whatever their state.
+    if (allFeeds && !RSSDForceRefresh) {
+        const Date now = currentDate();
+        std::erase_if(_feedURLs, [&](const std::string& feedURL) {
+            const auto state = _fetchStates.find(feedURL);
+            return state != _fetchStates.end() && isWaiting(state->second, now);
+        });
+    }
     RSSDPostFeedWillStartRefresh(_numberOfFeeds);
     _refreshNextFeeds();
     if (_downloadersCount == 0) {
@@ -103,7 +133,8 @@ void RSSDAppController::_refreshNextFeeds()
         if (_downloadersCount >= limit)
             break;
         // Text that gives no URL leaves the run without being counted.
-        if (std::unique_ptr<platform::Download> download = platform::Download::start(feedURL, *this)) {
+        if (std::unique_ptr<platform::Download> download =
+                platform::Download::start(feedURL, *this, conditionalRequest(_fetchStateOf(feedURL)))) {
             const std::uint32_t identity = download->identity();
             _initialRequestURLDict[identity] = feedURL;
             _downloads[identity] = std::move(download);
@@ -123,12 +154,38 @@ void RSSDAppController::downloadDecideDestinationWithSuggestedFilename(platform:
     download.setDestinationAllowOverwrite(path, true);
 }
 
+namespace {
+
+FetchOutcome outcomeOf(const platform::Download& download, FetchOutcome::Kind kind)
+{
+    FetchOutcome outcome;
+    outcome.kind = kind;
+    outcome.httpStatus = download.httpStatus();
+    outcome.entityTag = download.entityTag();
+    outcome.lastModified = download.lastModified();
+    outcome.permanentLocation = download.permanentLocation();
+    if (!download.bodyDigest().empty())
+        outcome.digest = download.bodyDigest();
+    return outcome;
+}
+
+} // namespace
+
 void RSSDAppController::downloadDidFinish(platform::Download& download)
 {
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
     const auto address = _initialRequestURLDict.find(download.identity());
     const auto path = _tmpXMLFilePathDict.find(download.identity());
     if (address != _initialRequestURLDict.end() && path != _tmpXMLFilePathDict.end() && context) {
+        const std::optional<FetchState> previous = _fetchStateOf(address->second);
+        // The bytes of the last document again: nothing to read.
+        if (previous && previous->digest && *previous->digest == download.bodyDigest() && !previous->error) {
+            _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
+            _recordOutcome(address->second, outcomeOf(download, FetchOutcome::Kind::Unchanged));
+            _finishDownload(download);
+            return;
+        }
+        FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Updated);
         // One read of the store per document; its new articles then wait
         // outside memory until the save.
         ManagedObjectContext::ReadingScope reading(*context);
@@ -136,18 +193,64 @@ void RSSDAppController::downloadDidFinish(platform::Download& download)
             const std::optional<platform::XMLDocument> document = platform::XMLDocument::fromFile(path->second);
             RSSFeedParser parser(document ? std::optional(document->rootElement()) : std::nullopt, address->second);
             parser.parseWithManagedObjectContext(context);
-            const std::optional<std::string> title = parser.title();
-            _refreshedTitles.append(title ? QString::fromStdString(*title)
-                                          : QCoreApplication::translate("RSSDAppController", "Untitled"));
+            _refreshedTitles.append(titleForNotice(parser.title()));
+            if (!parser.isRSSNode()) {
+                outcome.kind = FetchOutcome::Kind::Failed;
+                outcome.digest.reset();
+                outcome.error = document ? "not a feed document" : "not well-formed XML";
+            }
         }
         context->stageInsertedItems();
+        _recordOutcome(address->second, outcome);
+    }
+    _finishDownload(download);
+}
+
+void RSSDAppController::downloadDidFinishUnchanged(platform::Download& download)
+{
+    if (const auto address = _initialRequestURLDict.find(download.identity()); address != _initialRequestURLDict.end()) {
+        _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
+        _recordOutcome(address->second, outcomeOf(download, FetchOutcome::Kind::Unchanged));
     }
     _finishDownload(download);
 }
 
 void RSSDAppController::downloadDidFailWithError(platform::Download& download, const platform::Error&)
 {
+    if (const auto address = _initialRequestURLDict.find(download.identity()); address != _initialRequestURLDict.end()) {
+        FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Failed);
+        outcome.error = download.failureReason();
+        outcome.retryAfter = download.retryAfter();
+        _recordOutcome(address->second, outcome);
+    }
     _finishDownload(download);
+}
+
+std::optional<FetchState> RSSDAppController::_fetchStateOf(const std::string& feedURL) const
+{
+    const auto found = _fetchStates.find(feedURL);
+    return found != _fetchStates.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::optional<std::string> RSSDAppController::_storedTitleOf(const std::string& feedURL) const
+{
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (!context)
+        return std::nullopt;
+    const std::vector<RSSFeed*> feeds = context->fetchFeedsWithFeedURL(feedURL);
+    return feeds.empty() ? std::nullopt : feeds.front()->title();
+}
+
+// Every stored feed with the address gets the state; an address no feed
+// has leaves none.
+void RSSDAppController::_recordOutcome(const std::string& feedURL, const FetchOutcome& outcome)
+{
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (!context)
+        return;
+    const FetchState state = nextFetchState(_fetchStateOf(feedURL), outcome, currentDate());
+    for (RSSFeed* feed : context->fetchFeedsWithFeedURL(feedURL))
+        context->setFetchState(*feed, state);
 }
 
 void RSSDAppController::_finishDownload(platform::Download& download)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/fetchrules.h"
 #include "platform/application.h"
 #include "platform/download.h"
 
@@ -35,20 +36,26 @@ public:
                                                        const std::string& suggestedFilename) override;
     void downloadDidFinish(platform::Download& download) override;
     void downloadDidFailWithError(platform::Download& download, const platform::Error& error) override;
+    void downloadDidFinishUnchanged(platform::Download& download) override;
 
     void notifyTimerFired();
     void terminate();
 
 private:
-    void _refreshFeeds(const std::vector<std::string>& feedURLs);
+    void _refreshFeeds(const std::vector<std::string>& feedURLs, bool allFeeds);
     void _refreshNextFeeds();
     void _finishDownload(platform::Download& download);
+    void _recordOutcome(const std::string& feedURL, const FetchOutcome& outcome);
+    std::optional<FetchState> _fetchStateOf(const std::string& feedURL) const;
+    std::optional<std::string> _storedTitleOf(const std::string& feedURL) const;
 
     // Addresses of the run whose download has not started yet.
     std::unordered_set<std::string> _feedURLs;
     std::int32_t _numberOfFeeds = 0;
     std::unordered_map<std::uint32_t, std::string> _tmpXMLFilePathDict;
     std::unordered_map<std::uint32_t, std::string> _initialRequestURLDict;
+    // How each feed of the run was fetched last, by address, as the run began.
+    std::unordered_map<std::string, FetchState> _fetchStates;
     std::int32_t _downloadersCount = 0;
     // The armed progress timer; the event loop runs it.
     QPointer<QTimer> _notifyTimer;

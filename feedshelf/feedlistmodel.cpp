@@ -3,7 +3,9 @@
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QStyle>
 
 FeedListModel::FeedListModel(ManagedObjectContext* context, QObject* parent)
     : QAbstractItemModel(parent)
@@ -15,6 +17,7 @@ FeedListModel::FeedListModel(ManagedObjectContext* context, QObject* parent)
 void FeedListModel::reload()
 {
     std::vector<RSSFeed*> feeds = _context ? _context->fetchFeeds() : std::vector<RSSFeed*>();
+    _fetchStates = _context ? _context->fetchStates() : decltype(_fetchStates)();
     if (feeds == _feeds) {
         if (!_feeds.empty())
             emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
@@ -69,6 +72,8 @@ QVariant FeedListModel::data(const QModelIndex& index, int role) const
     if (!feed)
         return {};
     const int unread = feed->numberOfUnreadArticles();
+    const auto state = _fetchStates.find(feed->rowID());
+    const bool failed = state != _fetchStates.end() && state->second.error;
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == UnreadColumn)
@@ -76,8 +81,19 @@ QVariant FeedListModel::data(const QModelIndex& index, int role) const
         if (feed->title() && !feed->title()->empty())
             return QString::fromStdString(*feed->title());
         return QString::fromStdString(feed->feedURL().value_or(tr("Untitled Feed").toStdString()));
-    case Qt::ToolTipRole:
-        return feed->feedURL() ? QString::fromStdString(*feed->feedURL()) : QVariant();
+    case Qt::ToolTipRole: {
+        QString tip = QString::fromStdString(feed->feedURL().value_or(""));
+        if (failed) {
+            const Date now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+            tip += (tip.isEmpty() ? "" : "\n") + tr("Last refresh failed: %1")
+                                                    .arg(QString::fromStdString(fetchStatusText(state->second, now)));
+        }
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    case Qt::DecorationRole:
+        if (!failed || index.column() != TitleColumn)
+            return {};
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
     case Qt::FontRole: {
         if (unread == 0)
             return {};

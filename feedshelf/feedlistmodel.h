@@ -1,15 +1,19 @@
 #pragma once
 
+#include "feedstore/fetchstate.h"
+
 #include <QAbstractItemModel>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class ManagedObjectContext;
 class RSSFeed;
 
 // The store's feeds, in the order they were subscribed: title and unread
-// count, bold while a feed has unread articles.
+// count, bold while a feed has unread articles, marked when its last fetch
+// failed (the reason in the tool tip).
 class FeedListModel : public QAbstractItemModel {
     Q_OBJECT
 
@@ -37,4 +41,6 @@ public:
 private:
     ManagedObjectContext* _context;
     std::vector<RSSFeed*> _feeds;
+    // How each feed was fetched last, by row, as of the last reload.
+    std::unordered_map<std::int64_t, FetchState> _fetchStates;
 };

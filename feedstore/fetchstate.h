@@ -2,6 +2,7 @@
 
 #include "utility/date.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,3 +34,17 @@ struct FetchState {
 
     bool operator==(const FetchState&) const = default;
 };
+
+// The longest a feed is ever left alone, after failures or when its server
+// asks for time.
+inline constexpr std::chrono::hours longestWait {24};
+
+// Whether a run of every feed leaves the feed alone at `now`. A not-before
+// time further ahead than any wait ever set means the clock went back: the
+// feed is fetched rather than left for ever.
+bool isWaiting(const FetchState& state, Date now);
+
+// What a person is told of the feed's last fetch: "ok", "unchanged", why it
+// failed, and "waiting until" a local time when a run of every feed leaves
+// it alone; "not fetched yet" without a state.
+std::string fetchStatusText(const std::optional<FetchState>& state, Date now);

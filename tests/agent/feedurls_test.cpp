@@ -8,6 +8,7 @@ struct FeedURLsCase {
     const char* name;
     std::vector<std::string> arguments; // after the program name
     std::vector<std::string> expected;
+    bool force = false;
 };
 
 TEST(FeedURLsFromArguments, KeepsValidArgumentsInOrder)
@@ -20,6 +21,8 @@ TEST(FeedURLsFromArguments, KeepsValidArgumentsInOrder)
         {"the same feed twice", {feed, other, feed}, {feed, other, feed}},
         {"invalid UTF-8 skipped", {feed, "http://bad/\xff\xfe", other}, {feed, other}},
         {"non-ASCII kept", {"https://例え.jp/rss"}, {"https://例え.jp/rss"}},
+        {"--force is no address", {"--force", feed}, {feed}, true},
+        {"--force alone", {"--force"}, {}, true},
     };
     for (const FeedURLsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -27,7 +30,9 @@ TEST(FeedURLsFromArguments, KeepsValidArgumentsInOrder)
         for (const std::string& argument : c.arguments)
             argv.push_back(argument.c_str());
         argv.push_back(nullptr);
-        EXPECT_EQ(feedURLsFromArguments(static_cast<int>(argv.size()) - 1, argv.data()), c.expected);
+        const int argc = static_cast<int>(argv.size()) - 1;
+        EXPECT_EQ(feedURLsFromArguments(argc, argv.data()), c.expected);
+        EXPECT_EQ(forceFromArguments(argc, argv.data()), c.force);
     }
 }
 

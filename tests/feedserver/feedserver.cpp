@@ -7,10 +7,13 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -42,6 +45,11 @@ public:
         std::lock_guard lock(_mutex);
         ++_statistics.requests;
     }
+    void notModified()
+    {
+        std::lock_guard lock(_mutex);
+        ++_statistics.notModified;
+    }
     void connectionOpened()
     {
         std::lock_guard lock(_mutex);
@@ -58,6 +66,7 @@ public:
         std::lock_guard lock(_mutex);
         _statistics.requests = 0;
         _statistics.accepted = 0;
+        _statistics.notModified = 0;
         _statistics.maxConnections = _statistics.connections;
     }
     Statistics statistics() const
@@ -163,6 +172,53 @@ std::string gzipped(const std::string& data)
     return out;
 }
 
+constexpr const char* weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::optional<std::time_t> parsedHttpDate(const std::string& text)
+{
+    std::tm fields {};
+    char month[4] = {};
+    if (std::sscanf(text.c_str(), "%*3s, %2d %3s %4d %2d:%2d:%2d GMT", &fields.tm_mday, month, &fields.tm_year,
+            &fields.tm_hour, &fields.tm_min, &fields.tm_sec)
+        != 6)
+        return std::nullopt;
+    const auto found = std::find_if(
+        std::begin(months), std::end(months), [&](const char* name) { return std::string_view(name) == month; });
+    if (found == std::end(months))
+        return std::nullopt;
+    fields.tm_mon = static_cast<int>(found - std::begin(months));
+    fields.tm_year -= 1900;
+    return timegm(&fields);
+}
+
+// FNV-1a: enough to tell test documents apart.
+std::string entityTag(const std::string& content)
+{
+    std::uint64_t hash = 14695981039346656037u;
+    for (const unsigned char byte : content)
+        hash = (hash ^ byte) * 1099511628211u;
+    char text[24];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// Whether an If-None-Match list names `tag`, weakly compared.
+bool namesEntityTag(const std::string& list, const std::string& tag)
+{
+    std::istringstream stream(list);
+    std::string entry;
+    while (std::getline(stream, entry, ',')) {
+        entry.erase(0, entry.find_first_not_of(" \t"));
+        entry.erase(entry.find_last_not_of(" \t") + 1);
+        if (entry.starts_with("W/"))
+            entry.erase(0, 2);
+        if (entry == "*" || entry == tag)
+            return true;
+    }
+    return false;
+}
+
 // The server's end of the connection a request came on. cpp-httplib does not
 // hand it to handlers; the ports name it.
 int connectionSocket(int serverPort, int clientPort)
@@ -202,6 +258,8 @@ struct Plan {
     std::optional<size_t> cut;
     bool stall = false;
     bool gzip = false;
+    bool validators = false;
+    httplib::Headers headers;
     std::string document;
 };
 
@@ -282,7 +340,8 @@ private:
             send(request, response, Plan {},
                 "{\"requests\": " + std::to_string(now.requests) + ", \"maxConnections\": "
                     + std::to_string(now.maxConnections) + ", \"connections\": " + std::to_string(now.connections)
-                    + ", \"accepted\": " + std::to_string(now.accepted) + "}\n",
+                    + ", \"accepted\": " + std::to_string(now.accepted)
+                    + ", \"notModified\": " + std::to_string(now.notModified) + "}\n",
                 "application/json");
             return;
         }
@@ -325,11 +384,11 @@ private:
             } else if (word == "redirect" && at + 1 < segments.size()) {
                 const std::string& how = segments[at + 1];
                 if (how == "to") {
-                    response.set_redirect(request.get_param_value("url"));
+                    redirect(response, plan, request.get_param_value("url"));
                     return;
                 }
                 if (how == "loop") {
-                    response.set_redirect(request.path);
+                    redirect(response, plan, request.path);
                     return;
                 }
                 if (!numbered)
@@ -340,10 +399,31 @@ private:
                     if (argument > 1)
                         next += "/redirect/" + std::to_string(argument - 1);
                     next += joinPath(segments, at + 2, segments.size());
-                    response.set_redirect(next.empty() ? "/" : next);
+                    redirect(response, plan, next.empty() ? "/" : next);
                     return;
                 }
                 at += 2;
+            } else if (word == "permanent" && numbered) {
+                if (argument > 0) {
+                    std::string next = joinPath(segments, 0, at);
+                    if (argument > 1)
+                        next += "/permanent/" + std::to_string(argument - 1);
+                    next += joinPath(segments, at + 2, segments.size());
+                    redirect(response, plan, next.empty() ? "/" : next, argument % 2 == 0 ? 308 : 301);
+                    return;
+                }
+                at += 2;
+            } else if (word == "retry-after" && at + 2 < segments.size() && number(segments[at + 2], argument)
+                && argument >= 200 && argument <= 599) {
+                plan.status = static_cast<int>(argument);
+                plan.headers.emplace("Retry-After", segments[at + 1]);
+                at += 3;
+            } else if (word == "header" && at + 2 < segments.size()) {
+                plan.headers.emplace(segments[at + 1], segments[at + 2]);
+                at += 3;
+            } else if (word == "validators") {
+                plan.validators = true;
+                at += 1;
             } else if (word == "cut" && numbered) {
                 plan.cut = argument;
                 at += 2;
@@ -367,7 +447,35 @@ private:
         }
         std::ifstream stream(*file, std::ios::binary);
         std::string body((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        if (plan.validators && plan.status == 200 && validate(request, response, *file, body))
+            return;
         send(request, response, plan, std::move(body), contentType(*file));
+    }
+
+    // Adds the validators of `file`; true when those of the request show
+    // that the client has it already, and the answer is 304.
+    bool validate(const httplib::Request& request, httplib::Response& response, const std::filesystem::path& file,
+        const std::string& content)
+    {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) != 0)
+            return false;
+        const std::string tag = entityTag(content);
+        response.set_header("ETag", tag);
+        response.set_header("Last-Modified", httpDate(status.st_mtime));
+        // If-None-Match, when present, decides alone.
+        bool unchanged = false;
+        if (request.has_header("If-None-Match")) {
+            unchanged = namesEntityTag(request.get_header_value("If-None-Match"), tag);
+        } else if (request.has_header("If-Modified-Since")) {
+            const std::optional<std::time_t> since = parsedHttpDate(request.get_header_value("If-Modified-Since"));
+            unchanged = since && *since >= status.st_mtime;
+        }
+        if (!unchanged)
+            return false;
+        response.status = 304;
+        _counters.notModified();
+        return true;
     }
 
     // The regular file under the root that `path` names, if any; never one
@@ -387,10 +495,22 @@ private:
         return file;
     }
 
+    static void redirect(httplib::Response& response, const Plan& plan, const std::string& location, int status = 302)
+    {
+        for (const auto& [name, value] : plan.headers)
+            response.set_header(name, value);
+        response.set_redirect(location, status);
+    }
+
     void send(const httplib::Request& request, httplib::Response& response, const Plan& plan, std::string body,
         const std::string& type)
     {
         response.status = plan.status;
+        for (const auto& [name, value] : plan.headers)
+            response.set_header(name, value);
+        // These have no body, whatever the document.
+        if (plan.status == 204 || plan.status == 304)
+            return;
         if (plan.gzip) {
             body = gzipped(body);
             response.set_header("Content-Encoding", "gzip");
@@ -484,6 +604,16 @@ int FeedServer::maxConnections() const
 void FeedServer::reset()
 {
     _implementation->counters().reset();
+}
+
+std::string httpDate(std::time_t when)
+{
+    std::tm fields {};
+    gmtime_r(&when, &fields);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", weekdays[fields.tm_wday], fields.tm_mday,
+        months[fields.tm_mon], fields.tm_year + 1900, fields.tm_hour, fields.tm_min, fields.tm_sec);
+    return text;
 }
 
 } // namespace feedserver

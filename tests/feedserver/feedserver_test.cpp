@@ -75,6 +75,14 @@ TEST_F(FeedServerTest, ServesAndMisbehavesByPath)
         {"/redirect/to?url=file:///etc/passwd", 302, std::nullopt, {"Location", "file:///etc/passwd"}},
         {"/gzip/feed.xml", 200, std::nullopt, {"Content-Encoding", "gzip"}},
         {"/cut/1000/feed.xml", 200, feed},
+        {"/permanent/2/feed.xml", 308, std::nullopt, {"Location", "/permanent/1/feed.xml"}},
+        {"/gzip/permanent/1/feed.xml", 301, std::nullopt, {"Location", "/gzip/feed.xml"}},
+        {"/retry-after/120/503/feed.xml", 503, feed, {"Retry-After", "120"}},
+        {"/retry-after/Wed,%2021%20Oct%202015%2007:28:00%20GMT/429/", 429, "status 429\n",
+            {"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}},
+        {"/header/ETag/%22v1%22/feed.xml", 200, feed, {"ETag", "\"v1\""}},
+        {"/header/ETag/%22v1%22/redirect/to?url=/feed.xml", 302, std::nullopt, {"ETag", "\"v1\""}},
+        {"/status/304/feed.xml", 304, "", {"Content-Length", "0"}},
     };
     httplib::Client client("127.0.0.1", server.port());
     client.set_decompress(false);
@@ -133,8 +141,50 @@ TEST_F(FeedServerTest, CountsRequestsAndConnections)
     const httplib::Result stats = asking.Get("/_stats");
     ASSERT_TRUE(stats);
     // The asking connection is the one open now.
-    EXPECT_EQ(stats->body, "{\"requests\": 0, \"maxConnections\": 1, \"connections\": 1, \"accepted\": 1}\n");
+    EXPECT_EQ(stats->body,
+        "{\"requests\": 0, \"maxConnections\": 1, \"connections\": 1, \"accepted\": 1, \"notModified\": 0}\n");
     EXPECT_EQ(stats->get_header_value("Content-Type"), "application/json");
+}
+
+TEST_F(FeedServerTest, AnswersConditionalRequests)
+{
+    httplib::Client client("127.0.0.1", server.port());
+    const httplib::Result plain = client.Get("/validators/feed.xml");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 200);
+    EXPECT_EQ(plain->body, feed);
+    const std::string tag = plain->get_header_value("ETag");
+    const std::string date = plain->get_header_value("Last-Modified");
+    ASSERT_EQ(tag.size(), 18u) << tag;
+    EXPECT_EQ(tag.front(), '"');
+    EXPECT_EQ(tag.back(), '"');
+    EXPECT_TRUE(date.ends_with(" GMT")) << date;
+    EXPECT_EQ(feedserver::httpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+
+    struct Case {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"the same tag", {{"If-None-Match", tag}}, 304},
+        {"the tag weakly, in a list", {{"If-None-Match", "\"other\", W/" + tag}}, 304},
+        {"another tag", {{"If-None-Match", "\"other\""}}, 200},
+        {"another tag, the same date", {{"If-None-Match", "\"other\""}, {"If-Modified-Since", date}}, 200},
+        {"the same date", {{"If-Modified-Since", date}}, 304},
+        {"a later date", {{"If-Modified-Since", "Fri, 01 Jan 2100 00:00:00 GMT"}}, 304},
+        {"an earlier date", {{"If-Modified-Since", "Sat, 01 Jan 2000 00:00:00 GMT"}}, 200},
+        {"no date", {{"If-Modified-Since", "yesterday"}}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const httplib::Result result = client.Get("/validators/feed.xml", c.headers);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        EXPECT_EQ(result->body, c.status == 304 ? "" : feed);
+        EXPECT_EQ(result->get_header_value("ETag"), tag);
+    }
+    EXPECT_EQ(server.statistics().notModified, 4u);
 }
 
 TEST_F(FeedServerTest, EchoesTheRequestHeaders)

@@ -1,4 +1,5 @@
 #include "feedshelf/articlepreview.h"
+#include "feedshelf/feedlistmodel.h"
 #include "feedshelf/tnrssshelf.h"
 #include "feedstore/rsspersistentstack.h"
 #include "platform/bundle.h"
@@ -134,6 +135,31 @@ TEST_F(TNRSSShelfTest, ThePreviewNeverAsksTheNetworkForImages)
     EXPECT_FALSE(preview.document()->resource(QTextDocument::ImageResource, QUrl(address)).isValid());
     EXPECT_EQ(server.statistics().requests, 0u);
     EXPECT_EQ(server.statistics().accepted, 0u);
+}
+
+TEST_F(TNRSSShelfTest, AFeedWhoseLastFetchFailedIsMarkedWithTheReason)
+{
+    RSSPersistentStack stack;
+    ManagedObjectContext& context = *stack.managedObjectContext();
+    RSSFeed* broken = context.insertNewFeed();
+    broken->setFeedURL("https://example.org/gone.xml");
+    RSSFeed* fine = context.insertNewFeed();
+    fine->setFeedURL("https://example.org/feed.xml");
+    ASSERT_TRUE(stack.save());
+    FetchState failed;
+    failed.error = "404 Not Found";
+    failed.failureCount = 1;
+    context.setFetchState(*broken, failed);
+    context.setFetchState(*fine, FetchState {});
+    ASSERT_TRUE(stack.save());
+
+    FeedListModel model(&context);
+    const QModelIndex brokenTitle = model.indexOfFeed(broken->rowID());
+    const QModelIndex fineTitle = model.indexOfFeed(fine->rowID());
+    EXPECT_FALSE(model.data(brokenTitle, Qt::DecorationRole).isNull());
+    EXPECT_TRUE(model.data(brokenTitle, Qt::ToolTipRole).toString().contains("404 Not Found"));
+    EXPECT_TRUE(model.data(fineTitle, Qt::DecorationRole).isNull());
+    EXPECT_EQ(model.data(fineTitle, Qt::ToolTipRole).toString(), "https://example.org/feed.xml");
 }
 
 } // namespace

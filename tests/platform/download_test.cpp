@@ -1,235 +1,14 @@
-#include "platform/download.h"
+#include "downloadfixture.h"
 
-#include "feedserver/feedserver.h"
-#include "support/files.h"
-#include "support/temporaryfolder.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 
 namespace {
 
-using namespace std::chrono_literals;
-using platform::Download;
-using platform::DownloadLimits;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-}
-
-bool exists(const std::string& path)
-{
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-int closedPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
-}
-
-// Runs the event loop until `done` holds, for at most `limit`.
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(5);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
-struct Event {
-    enum Kind { Decide, Finish, Fail } kind;
-    std::uint32_t identity;
-    // The suggested name, or the error's description.
-    std::string text;
-    // For Decide: whether the destination existed when asked.
-    bool destinationExisted = false;
-};
-
-class Recorder : public platform::DownloadDelegate {
-public:
-    explicit Recorder(std::string folder)
-        : _folder(std::move(folder))
-    {
-    }
-
-    std::unique_ptr<Download> start(const std::string& url)
-    {
-        _creating = true;
-        std::unique_ptr<Download> download = Download::start(url, *this);
-        _creating = false;
-        return download;
-    }
-
-    // Where a download goes: its identity under the folder, unless a test
-    // says otherwise. An empty answer chooses nothing.
-    std::function<std::string(Download&)> destinationFor;
-    bool allowOverwrite = false;
-    // Called after every event is noted.
-    std::function<void(Download&, Event::Kind)> after;
-
-    std::string defaultDestination(const Download& download) const
-    {
-        return _folder + "/" + std::to_string(download.identity());
-    }
-
-    void downloadDecideDestinationWithSuggestedFilename(Download& download, const std::string& suggested) override
-    {
-        note();
-        const std::string path = destinationFor ? destinationFor(download) : defaultDestination(download);
-        events.push_back({Event::Decide, download.identity(), suggested, exists(path)});
-        if (!path.empty())
-            download.setDestinationAllowOverwrite(path, allowOverwrite);
-        if (after)
-            after(download, Event::Decide);
-    }
-
-    void downloadDidFinish(Download& download) override
-    {
-        note();
-        events.push_back({Event::Finish, download.identity(), download.destination()});
-        if (after)
-            after(download, Event::Finish);
-    }
-
-    void downloadDidFailWithError(Download& download, const platform::Error& error) override
-    {
-        note();
-        events.push_back({Event::Fail, download.identity(), error.description});
-        if (after)
-            after(download, Event::Fail);
-    }
-
-    std::vector<Event> eventsOf(std::uint32_t identity) const
-    {
-        std::vector<Event> found;
-        for (const Event& event : events) {
-            if (event.identity == identity)
-                found.push_back(event);
-        }
-        return found;
-    }
-
-    int endsOf(std::uint32_t identity) const
-    {
-        int ends = 0;
-        for (const Event& event : eventsOf(identity))
-            ends += event.kind != Event::Decide;
-        return ends;
-    }
-
-    std::vector<Event> events;
-    int callbacksDuringCreation = 0;
-
-private:
-    void note() { callbacksDuringCreation += _creating; }
-
-    std::string _folder;
-    bool _creating = false;
-};
-
-std::string sampleFeed()
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel><title>Loopback</title>"
-           "<item><title>First</title><link>http://127.0.0.1/first</link></item></channel></rss>\n";
-}
-
-// Large, and poorly compressible, so that it arrives in many pieces.
-std::string largeDocument()
-{
-    std::string text;
-    std::uint32_t state = 12345;
-    while (text.size() < 1536 * 1024) {
-        state = state * 1103515245 + 12345;
-        text += static_cast<char>('a' + (state >> 16) % 26);
-    }
-    return text;
-}
-
-// Large, and very compressible.
-std::string repetitiveDocument()
-{
-    std::string text;
-    while (text.size() < 200 * 1024)
-        text += "<item><title>Same again</title></item>\n";
-    return text;
-}
-
-class DownloadTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        writeFile(documents / "feed.xml", sampleFeed());
-        writeFile(documents / "empty.xml", "");
-        writeFile(documents / "large.xml", largeDocument());
-        writeFile(documents / "repetitive.xml", repetitiveDocument());
-        ASSERT_TRUE(server.start());
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
-
-    void TearDown() override { Download::setLimits({}); }
-
-    std::string url(const std::string& path) const { return server.url(path); }
-
-    // Starts a download and runs the loop until it has ended.
-    std::unique_ptr<Download> download(const std::string& url)
-    {
-        std::unique_ptr<Download> started = recorder.start(url);
-        if (started) {
-            const std::uint32_t identity = started->identity();
-            EXPECT_TRUE(runUntil([&] { return recorder.endsOf(identity) > 0; })) << url;
-        }
-        return started;
-    }
-
-    int argc = 1;
-    char name[16] = "download_test";
-    char* argv[2] = {name, nullptr};
-    TemporaryFolder documents;
-    TemporaryFolder destinations;
-    // Unset proxies must not send loopback traffic elsewhere.
-    ScopedEnvironment noProxy {"no_proxy", "*"};
-    feedserver::FeedServer server {documents.path()};
-    Recorder recorder {destinations.path().string()};
-    // Last, so it goes first: its connections close before the server stops.
-    std::unique_ptr<QCoreApplication> application;
-};
+using namespace downloadtest;
 
 TEST_F(DownloadTest, SavesTheDocumentAfterAskingWhere)
 {
@@ -283,45 +62,62 @@ TEST_F(DownloadTest, FailsOnceWithoutWritingWhatShouldNotBeWritten)
         const char* name;
         std::string url;
         std::string reason;
+        // The few words of failureReason.
+        std::string shortReason;
         // Whether the destination was asked for; unset when either is fine.
         std::optional<bool> asked;
         std::function<std::string(Download&)> destination = nullptr;
         DownloadLimits limits = {};
     };
     const std::string port_ = std::to_string(port);
+    const std::string existsReason = "could not save: " + std::string(std::strerror(EEXIST));
     const Case cases[] = {
-        {"missing document", url("/missing.xml"), "status 404", false},
-        {"server error", url("/status/500/feed.xml"), "status 500", false},
-        {"client error with a body", url("/status/410/feed.xml"), "status 410", false},
-        {"connection refused", "http://127.0.0.1:" + port_ + "/feed.xml", "could not be reached", false},
-        {"ftp", "ftp://127.0.0.1:" + port_ + "/feed.xml", "only http and https", false},
-        {"local file", "file:///etc/passwd", "only http and https", false},
-        {"redirect to a local file", url("/redirect/to?url=file:///etc/passwd"), "only http and https", false},
-        {"redirect to ftp", url("/redirect/to?url=ftp://127.0.0.1:" + port_ + "/x"), "only http and https", false},
-        {"11 redirects", url("/redirect/11/feed.xml"), "redirected more than 10 times", false},
-        {"redirect loop", url("/redirect/loop/feed.xml"), "redirected more than 10 times", false},
-        {"cut before the body", url("/cut/0/feed.xml"), "closed before the whole document", false},
-        {"cut in the body", url("/cut/1000/large.xml"), "closed before the whole document", true},
-        {"stalled", url("/stall/large.xml"), "stopped sending", true, nullptr, {30s, 1s, 32 << 20}},
-        {"announced too large", url("/large.xml"), "larger than 1000 bytes", false, nullptr, {30s, 60s, 1000}},
-        {"found too large", url("/gzip/repetitive.xml"), "larger than 1000 bytes", std::nullopt, nullptr,
+        {"missing document", url("/missing.xml"), "status 404", "404 Not Found", false},
+        {"server error", url("/status/500/feed.xml"), "status 500", "500 Internal Server Error", false},
+        {"client error with a body", url("/status/410/feed.xml"), "status 410", "410 Gone", false},
+        {"the server's own phrase", url("/status/418/feed.xml"), "status 418", "418 I'm a teapot", false},
+        {"304 unasked", url("/status/304/feed.xml"), "304 Not Modified to a request without validators",
+            "304 Not Modified", false},
+        {"connection refused", "http://127.0.0.1:" + port_ + "/feed.xml", "could not be reached", "could not connect",
+            false},
+        {"ftp", "ftp://127.0.0.1:" + port_ + "/feed.xml", "only http and https", "not an http or https address",
+            false},
+        {"local file", "file:///etc/passwd", "only http and https", "not an http or https address", false},
+        {"redirect to a local file", url("/redirect/to?url=file:///etc/passwd"), "only http and https",
+            "not an http or https address", false},
+        {"redirect to ftp", url("/redirect/to?url=ftp://127.0.0.1:" + port_ + "/x"), "only http and https",
+            "not an http or https address", false},
+        {"11 redirects", url("/redirect/11/feed.xml"), "redirected more than 10 times", "too many redirects", false},
+        {"redirect loop", url("/redirect/loop/feed.xml"), "redirected more than 10 times", "too many redirects",
+            false},
+        {"cut before the body", url("/cut/0/feed.xml"), "closed before the whole document", "connection closed early",
+            false},
+        {"cut in the body", url("/cut/1000/large.xml"), "closed before the whole document", "connection closed early",
+            true},
+        {"stalled", url("/stall/large.xml"), "stopped sending", "timed out after 1 s", true, nullptr,
+            {30s, 1s, 32 << 20}},
+        {"announced too large", url("/large.xml"), "larger than 1000 bytes", "larger than 1000 bytes", false, nullptr,
             {30s, 60s, 1000}},
-        {"destination exists", url("/feed.xml"), "could not create", true, [&](Download&) { return precious; }},
-        {"destination is a link", url("/feed.xml"), "could not create", true,
+        {"found too large", url("/gzip/repetitive.xml"), "larger than 1000 bytes", "larger than 1000 bytes",
+            std::nullopt, nullptr, {30s, 60s, 1000}},
+        {"destination exists", url("/feed.xml"), "could not create", existsReason, true,
+            [&](Download&) { return precious; }},
+        {"destination is a link", url("/feed.xml"), "could not create", existsReason, true,
             [&](Download& download) {
                 const std::string link = recorder.defaultDestination(download);
                 std::filesystem::create_symlink(precious, link);
                 return link;
             }},
-        {"destination is a dangling link", url("/feed.xml"), "could not create", true,
+        {"destination is a dangling link", url("/feed.xml"), "could not create", existsReason, true,
             [&](Download& download) {
                 const std::string link = recorder.defaultDestination(download);
                 std::filesystem::create_symlink(destinations / "nowhere", link);
                 return link;
             }},
-        {"destination folder missing", url("/feed.xml"), "could not create", true,
+        {"destination folder missing", url("/feed.xml"), "could not create",
+            "could not save: " + std::string(std::strerror(ENOENT)), true,
             [&](Download&) { return destinations / "missing/feed.xml"; }},
-        {"no destination chosen", url("/feed.xml"), "no place to save it", true,
+        {"no destination chosen", url("/feed.xml"), "no place to save it", "no place to save it", true,
             [](Download&) { return std::string(); }},
     };
     for (const Case& c : cases) {
@@ -341,6 +137,8 @@ TEST_F(DownloadTest, FailsOnceWithoutWritingWhatShouldNotBeWritten)
         EXPECT_EQ(events.back().kind, Event::Fail);
         EXPECT_NE(events.back().text.find(c.reason), std::string::npos) << events.back().text;
         EXPECT_NE(events.back().text.find(c.url), std::string::npos) << events.back().text;
+        EXPECT_EQ(download->failureReason(), c.shortReason);
+        EXPECT_TRUE(download->bodyDigest().empty());
         if (!asked) {
             EXPECT_FALSE(exists(recorder.defaultDestination(*download)));
         }
