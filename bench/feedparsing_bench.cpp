@@ -5,6 +5,9 @@
 //                                  SQLite loop inserting the same articles.
 //   feedparsing_bench large        merging 50 articles into a feed holding
 //                                  100,000, against merging into an empty one.
+//   feedparsing_bench undated      one document of 8,000 and one of 64,000
+//                                  articles without dates, each into an empty
+//                                  feed and again into the feed holding them.
 #include "feedparsing/rssfeedparser.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
@@ -238,6 +241,61 @@ int large()
     return 0;
 }
 
+std::string undatedDocument(int articles)
+{
+    std::string text = "<rss version=\"2.0\"><channel><title>Undated</title>";
+    for (int i = 0; i < articles; ++i) {
+        const std::string key = std::to_string(i);
+        text += "<item><title>Undated article " + key + "</title><link>https://undated.example.org/" + key +
+                "</link><description>Text " + key + "</description></item>";
+    }
+    return text + "</channel></rss>";
+}
+
+// CPU seconds to merge the document into the feed and stage its articles.
+double mergeSeconds(ManagedObjectContext& context, RSSFeed& feed, const std::string& text)
+{
+    const auto parsed = platform::XMLDocument::fromMemory(text);
+    const double start = cpuSeconds();
+    {
+        ManagedObjectContext::ReadingScope reading(context);
+        RSSFeedParser(parsed->rootElement(), *feed.feedURL()).parseWithManagedObjectContext(&context);
+    }
+    context.stageInsertedItems();
+    return cpuSeconds() - start;
+}
+
+int undated()
+{
+    const std::string dataHome = temporaryFolder("corvane-undated-bench");
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    RSSPersistentStack stack;
+    ManagedObjectContext& context = *stack.managedObjectContext();
+    struct Size {
+        int articles;
+        double intoEmpty = 0;
+        double intoHolding = 0;
+    };
+    Size sizes[] = {{8'000}, {64'000}};
+    for (Size& size : sizes) {
+        RSSFeed* feed = context.insertNewFeed();
+        feed->setFeedURL("https://undated.example.org/" + std::to_string(size.articles));
+        if (!stack.save())
+            return 1;
+        const std::string text = undatedDocument(size.articles);
+        size.intoEmpty = mergeSeconds(context, *feed, text);
+        if (!stack.save())
+            return 1;
+        size.intoHolding = mergeSeconds(context, *feed, text);
+        std::printf("%d undated articles: into an empty feed %.3f s, into the feed holding them %.3f s\n",
+                    size.articles, size.intoEmpty, size.intoHolding);
+    }
+    std::filesystem::remove_all(dataHome);
+    std::printf("64000/8000: empty %.2f, holding %.2f (goal: at most 10 each, for 8x the articles)\n",
+                sizes[1].intoEmpty / sizes[0].intoEmpty, sizes[1].intoHolding / sizes[0].intoHolding);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -247,6 +305,8 @@ int main(int argc, char** argv)
         return corpus(argv[2]);
     if (mode == "large")
         return large();
-    std::fprintf(stderr, "usage: feedparsing_bench corpus DIR | feedparsing_bench large\n");
+    if (mode == "undated")
+        return undated();
+    std::fprintf(stderr, "usage: feedparsing_bench corpus DIR | feedparsing_bench large | feedparsing_bench undated\n");
     return 2;
 }

@@ -123,6 +123,10 @@ RSSFeed* RSSFeedParser::parseWithManagedObjectContext(ManagedObjectContext* cont
     if (nodes.empty())
         return feed;
 
+    // A long document's articles wait in the staging area rather than in
+    // memory, a batch at a time, so memory stays bounded by the document.
+    constexpr int stagingBatch = 1024;
+    int unstaged = 0;
     for (platform::XMLNode& node : nodes) {
         RSSItem* item = RSSItemParser(std::move(node)).parseWithManagedObjectContextFeed(context, *feed);
         if (!item)
@@ -130,6 +134,10 @@ RSSFeed* RSSFeedParser::parseWithManagedObjectContext(ManagedObjectContext* cont
         item->setChannel(feed);
         if (!feed->items().contains(item))
             feed->items().add(item);
+        if (context && ++unstaged == stagingBatch) {
+            context->stageInsertedItems();
+            unstaged = 0;
+        }
     }
     updateNumberOfUnreadArticles(*feed);
     return feed;

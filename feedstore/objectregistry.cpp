@@ -49,11 +49,16 @@ RSSItem& ObjectRegistry::addInserted(std::unique_ptr<RSSItem> item)
 
 void ObjectRegistry::releaseInsertedItems(const std::vector<RSSItem*>& items)
 {
+    // One pass over each feed's members, not one per article: a document
+    // may bring tens of thousands.
+    const std::unordered_set<const RSSItem*> released(items.begin(), items.end());
+    std::unordered_set<RSSFeed*> channels;
     for (RSSItem* item : items) {
         if (item->channel())
-            item->channel()->items().detach(item);
+            channels.insert(item->channel());
     }
-    const std::unordered_set<const RSSItem*> released(items.begin(), items.end());
+    for (RSSFeed* channel : channels)
+        channel->items().detach(released);
     std::erase_if(_insertedItems, [&](const auto& item) { return released.count(item.get()) != 0; });
 }
 

@@ -65,6 +65,16 @@ void RSSItemSet::detach(RSSItem* item)
     std::erase(_members, item);
 }
 
+void RSSItemSet::detach(const std::unordered_set<const RSSItem*>& items)
+{
+    std::erase_if(_members, [&](RSSItem* member) {
+        if (!items.count(member))
+            return false;
+        unindex(member);
+        return true;
+    });
+}
+
 void RSSItemSet::index(const RSSItem* item)
 {
     if (!isUnsaved(item))

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class RSSFeed;
@@ -48,6 +49,7 @@ private:
     friend class ObjectRegistry;
     void attach(RSSItem* item);
     void detach(RSSItem* item);
+    void detach(const std::unordered_set<const RSSItem*>& items);
     // Around a change of a member's title, link or date, and when it is saved.
     void unindex(const RSSItem* item);
     void index(const RSSItem* item);

@@ -15,13 +15,16 @@ bool StagingArea::prepare()
     if (_prepared)
         return true;
     // Large pages: staging writes a run's articles once and reads them back
-    // once, and fewer, larger writes cost the kernel less. A feed gets a few
-    // dozen new articles per run: the channel index alone narrows a repeat
-    // test to those.
-    _prepared = _database.execute("PRAGMA temp.page_size = 16384") && _database.execute("CREATE TEMP TABLE IF NOT EXISTS staged_item ("
+    // once, and fewer, larger writes cost the kernel less. A long document
+    // is staged while it is merged, so the repeat test probes the staged
+    // articles by index, as it does the stored ones.
+    _prepared = _database.execute("PRAGMA temp.page_size = 16384") &&
+                _database.execute("CREATE TEMP TABLE IF NOT EXISTS staged_item ("
                                   " id INTEGER PRIMARY KEY, title TEXT, link TEXT, date INTEGER,"
                                   " content TEXT, author TEXT, channel INTEGER, isRead INTEGER NOT NULL)") &&
-                _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_channel ON staged_item (channel)");
+                _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_title ON staged_item (channel, title)") &&
+                _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_link ON staged_item (channel, link)") &&
+                _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_date ON staged_item (channel, date)");
     return _prepared;
 }
 
@@ -83,8 +86,10 @@ bool StagingArea::holdsTitleLinkOrDate(std::int64_t channel, std::string_view ti
 {
     if (_count == 0)
         return false;
-    sqlite::Statement* query = statement(_findRepeat, "SELECT EXISTS (SELECT 1 FROM temp.staged_item WHERE channel = ?1"
-                                                      " AND (title = ?2 OR link = ?3 OR date = ?4))");
+    sqlite::Statement* query =
+        statement(_findRepeat, "SELECT EXISTS (SELECT 1 FROM temp.staged_item WHERE channel = ?1 AND title = ?2)"
+                               " OR EXISTS (SELECT 1 FROM temp.staged_item WHERE channel = ?1 AND link = ?3)"
+                               " OR EXISTS (SELECT 1 FROM temp.staged_item WHERE channel = ?1 AND date = ?4)");
     if (!query)
         return false;
     sqlite::ResetOnExit reset(*query);
