@@ -178,8 +178,8 @@ void RSSDAppController::downloadDidFinish(platform::Download& download)
     const auto path = _tmpXMLFilePathDict.find(download.identity());
     if (address != _initialRequestURLDict.end() && path != _tmpXMLFilePathDict.end() && context) {
         const std::optional<FetchState> previous = _fetchStateOf(address->second);
-        // The bytes of the last document again: nothing to read.
-        if (previous && previous->digest && *previous->digest == download.bodyDigest() && !previous->error) {
+        // The bytes of the last document merged, again: nothing to read.
+        if (previous && previous->digest && *previous->digest == download.bodyDigest()) {
             _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
             _recordOutcome(address->second, outcomeOf(download, FetchOutcome::Kind::Unchanged));
             _finishDownload(download);

@@ -1,5 +1,6 @@
 #include "rssfeedparser.h"
 
+#include "feedparsing/feedroots.h"
 #include "feedparsing/lookupchain.h"
 #include "feedparsing/rssitemparser.h"
 #include "feedstore/managedobjectcontext.h"
@@ -20,8 +21,7 @@ bool RSSFeedParser::isRSSNode() const
 {
     if (!_feedNode)
         return false;
-    const std::string name = _feedNode->name();
-    return name == "rss" || name == "rdf:RDF" || name == "feed";
+    return isFeedRootName(_feedNode->name());
 }
 
 std::optional<std::string> RSSFeedParser::lookup(const char* path, std::initializer_list<const char*> prefixes) const

@@ -306,6 +306,15 @@ public:
     const std::string& failureReason() const { return _failureReason; }
     void setFailureReason(std::string reason) { _failureReason = std::move(reason); }
 
+    // Where the redirects that were followed ended.
+    std::string effectiveURL() const
+    {
+        const char* effective = nullptr;
+        if (_easy)
+            curl_easy_getinfo(_easy, CURLINFO_EFFECTIVE_URL, &effective);
+        return effective ? std::string(effective) : _url;
+    }
+
 private:
     enum class Stage { Running, Deciding, Writing, Ended };
     enum class Problem { None, TooLarge, WriteFailed };
@@ -810,6 +819,11 @@ std::optional<std::string> Download::permanentLocation() const
 const std::string& Download::bodyDigest() const
 {
     return _transfer->bodyDigest();
+}
+
+std::string Download::effectiveURL() const
+{
+    return _transfer->effectiveURL();
 }
 
 std::string Download::failureReason() const

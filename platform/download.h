@@ -101,6 +101,9 @@ public:
     // when a temporary redirect came after it. Unset without a redirect or
     // when the first one was temporary.
     std::optional<std::string> permanentLocation() const;
+    // The address the followed redirects ended at; the address given to
+    // start before any answer came.
+    std::string effectiveURL() const;
     // Once downloadDidFinish is called: the BLAKE2b-256 digest of the
     // document as written (after its content coding is undone), as 64
     // lowercase hexadecimal digits. Equal documents have equal digests, so an

@@ -1,5 +1,7 @@
 #include "xmldocument.h"
 
+#include "platform/quietlibxml.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -53,38 +55,16 @@ void declareInternalEntity(void* context, const xmlChar* name, int type, const x
         xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
 }
 
-void ignoreGenericError(void*, const char*, ...) {}
-
-// Broken documents are common and the caller decides what to say about
-// them. libxml2 reports through the parser context and, for encoding and I/O
-// trouble, through the thread's handlers: all are silenced for the parse.
+// Silent, and counted while it lasts.
 class QuietParse {
 public:
-    QuietParse()
-        : _generic(xmlGenericError)
-        , _genericContext(xmlGenericErrorContext)
-        , _structured(xmlStructuredError)
-        , _structuredContext(xmlStructuredErrorContext)
-    {
-        xmlSetGenericErrorFunc(nullptr, ignoreGenericError);
-        // Generic, so it converts to whichever error pointer type libxml2 takes.
-        xmlSetStructuredErrorFunc(nullptr, [](void*, auto) {});
-        ++parsesInProgress;
-    }
-    ~QuietParse()
-    {
-        --parsesInProgress;
-        xmlSetGenericErrorFunc(_genericContext, _generic);
-        xmlSetStructuredErrorFunc(_structuredContext, _structured);
-    }
+    QuietParse() { ++parsesInProgress; }
+    ~QuietParse() { --parsesInProgress; }
     QuietParse(const QuietParse&) = delete;
     QuietParse& operator=(const QuietParse&) = delete;
 
 private:
-    xmlGenericErrorFunc _generic;
-    void* _genericContext;
-    xmlStructuredErrorFunc _structured;
-    void* _structuredContext;
+    QuietLibxml _quiet;
 };
 
 template <typename Read>

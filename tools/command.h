@@ -13,6 +13,9 @@ enum ExitStatus : int {
     Failure = 1,
     // The command line was wrong; nothing was written.
     UsageError = 2,
+    // refresh: the run ended and was saved, but some feeds could not be
+    // fetched or read (each is named on standard error).
+    SomeFeedsFailed = 3,
 };
 
 struct Invocation;

@@ -15,13 +15,15 @@ namespace rssctl {
 namespace {
 
 constexpr std::array<std::string_view, 0> noOptions{};
+constexpr std::array<std::string_view, 2> addOptions{"--all", "--no-fetch"};
 constexpr std::array<std::string_view, 1> listOptions{"--json"};
 constexpr std::array<std::string_view, 2> articlesOptions{"--unread", "--json"};
 constexpr std::array<std::string_view, 1> readOptions{"--all"};
+constexpr std::array<std::string_view, 1> refreshOptions{"--force"};
 
 // The order of the usage text.
 constexpr std::array commands{
-    Command{"add", "add URL...", "subscribe to feeds", noOptions, runAdd},
+    Command{"add", "add [--all] [--no-fetch] URL...", "subscribe to feeds, or to a site's feed", addOptions, runAdd},
     Command{"remove", "remove URL...", "unsubscribe, with the articles", noOptions, runRemove},
     Command{"import", "import FILE.opml", "subscribe from an OPML file", noOptions, runImport},
     Command{"export", "export", "print the feeds as OPML 2.0", noOptions, runExport},
@@ -30,7 +32,8 @@ constexpr std::array commands{
             articlesOptions, runArticles},
     Command{"read", "read (URL... | --all)", "mark the feeds' articles read", readOptions,
             runRead},
-    Command{"refresh", "refresh [URL...]", "run the refresh agent, showing its progress", noOptions, runRefresh},
+    Command{"refresh", "refresh [--force] [URL...]", "run the refresh agent, showing its progress", refreshOptions,
+            runRefresh},
 };
 
 std::string usageLine(std::string_view synopsis, std::string_view summary)
@@ -53,7 +56,13 @@ std::string usageText()
             "The feeds live in $XDG_DATA_HOME/Corvane/RSS.sql (by default\n"
             "~/.local/share/Corvane/RSS.sql), the store the refresh agent fills.\n"
             "Addresses are http or https URLs. --json prints a JSON array with one\n"
-            "object per feed or article; dates are RFC 3339 in UTC.\n";
+            "object per feed or article; dates are RFC 3339 in UTC.\n"
+            "\n"
+            "A refresh of every feed leaves alone the feeds that failed again and\n"
+            "again or whose server asked for time (list shows until when); feeds\n"
+            "named are always fetched, and --force fetches every one. refresh names\n"
+            "each feed that failed and then exits with status 3. Other statuses:\n"
+            "0 done, 1 failed, 2 bad command line.\n";
     return text;
 }
 

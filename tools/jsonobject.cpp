@@ -61,6 +61,12 @@ JSONObject& JSONObject::addInteger(std::string_view key, std::int64_t value)
     return *this;
 }
 
+JSONObject& JSONObject::addInteger(std::string_view key, const std::optional<std::int64_t>& value)
+{
+    addMember(key, value ? std::to_string(*value) : "null");
+    return *this;
+}
+
 JSONObject& JSONObject::addBoolean(std::string_view key, bool value)
 {
     addMember(key, value ? "true" : "false");

@@ -17,6 +17,7 @@ public:
     JSONObject& addString(std::string_view key, const std::optional<std::string>& value);
     JSONObject& addDate(std::string_view key, const std::optional<Date>& value);
     JSONObject& addInteger(std::string_view key, std::int64_t value);
+    JSONObject& addInteger(std::string_view key, const std::optional<std::int64_t>& value);
     JSONObject& addBoolean(std::string_view key, bool value);
 
     std::string text() const { return "{" + _members + "}"; }

@@ -7,6 +7,8 @@
 #include "tools/storesession.h"
 #include "tools/texttable.h"
 
+#include "feedstore/fetchstate.h"
+#include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 
@@ -30,8 +32,14 @@ std::string tableDate(const std::optional<Date>& date)
     return text;
 }
 
-std::string feedJSON(RSSFeed& feed)
+Date currentDate()
 {
+    return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+std::string feedJSON(RSSFeed& feed, const std::optional<FetchState>& state, Date now)
+{
+    const FetchState fetched = state.value_or(FetchState {});
     return JSONObject()
         .addString("feedURL", feed.feedURL())
         .addString("title", feed.title())
@@ -42,6 +50,17 @@ std::string feedJSON(RSSFeed& feed)
         .addDate("lastBuildDate", feed.lastBuildDate())
         .addInteger("numberOfUnreadArticles", feed.numberOfUnreadArticles())
         .addInteger("articles", static_cast<std::int64_t>(feed.items().count()))
+        .addString("status", fetchStatusText(state, now))
+        .addDate("lastAttempt", fetched.lastAttempt)
+        .addDate("lastSuccess", fetched.lastSuccess)
+        .addInteger("httpStatus", fetched.httpStatus)
+        .addString("error", fetched.error)
+        .addBoolean("unchanged", fetched.unchanged)
+        .addInteger("failureCount", fetched.failureCount)
+        .addDate("notBefore", fetched.notBefore)
+        .addString("permanentLocation", fetched.permanentLocation)
+        .addString("entityTag", fetched.entityTag)
+        .addString("lastModified", fetched.lastModified)
         .text();
 }
 
@@ -68,18 +87,27 @@ int runList(const Invocation& invocation)
     if (!context)
         return Failure;
     const std::vector<RSSFeed*> feeds = feedsByAddress(*context);
+    const auto states = context->fetchStates();
+    const auto stateOf = [&](const RSSFeed* feed) -> std::optional<FetchState> {
+        const auto found = states.find(feed->rowID());
+        return found != states.end() ? std::optional(found->second) : std::nullopt;
+    };
+    const Date now = currentDate();
 
     if (invocation.hasOption("--json")) {
         std::vector<std::string> objects;
         for (RSSFeed* feed : feeds)
-            objects.push_back(feedJSON(*feed));
+            objects.push_back(feedJSON(*feed, stateOf(feed), now));
         std::cout << jsonArray(objects);
         return Success;
     }
     using Align = TextTable::Align;
-    TextTable table({{"UNREAD", Align::Right}, {"ARTICLES", Align::Right}, {"FEED"}, {"TITLE"}});
+    TextTable table({{"UNREAD", Align::Right}, {"ARTICLES", Align::Right}, {"STATUS"}, {"FEED"}, {"TITLE"}});
+    // A long error is cut: the address and title matter more on the line.
+    constexpr std::size_t statusWidth = 40;
     for (RSSFeed* feed : feeds) {
         table.addRow({std::to_string(feed->numberOfUnreadArticles()), std::to_string(feed->items().count()),
+                      displayText(fetchStatusText(stateOf(feed), now), statusWidth),
                       feed->feedURL().value_or("(no address)"), feed->title().value_or("")});
     }
     std::cout << table.render(outputWidth());

@@ -6,6 +6,7 @@
 #include "tools/storesession.h"
 #include "tools/texttable.h"
 
+#include "agent/feedurls.h"
 #include "agent/rssdnotifications.h"
 #include "agent/rssdprogram.h"
 #include "feedstore/managedobjectcontext.h"
@@ -113,6 +114,31 @@ private:
     std::string _latest;
 };
 
+Date currentDate()
+{
+    return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+// One line per feed whose fetch failed in the run that began at `started`;
+// true when there was one.
+bool reportFailures(ManagedObjectContext& context, Date started)
+{
+    const auto states = context.fetchStates();
+    bool failed = false;
+    for (RSSFeed* feed : feedsByAddress(context)) {
+        const auto state = states.find(feed->rowID());
+        if (state == states.end() || !state->second.error || !state->second.lastAttempt ||
+            *state->second.lastAttempt < started)
+            continue;
+        std::cerr << "rssctl: failed: " << displayText(feed->feedURL().value_or("(no address)"));
+        if (feed->title())
+            std::cerr << " (" << displayText(*feed->title()) << ")";
+        std::cerr << ": " << displayText(*state->second.error) << std::endl;
+        failed = true;
+    }
+    return failed;
+}
+
 } // namespace
 
 int runRefresh(const Invocation& invocation)
@@ -133,6 +159,7 @@ int runRefresh(const Invocation& invocation)
         return Failure;
     }
     const Totals before = totals(*context);
+    const Date started = currentDate();
 
     // Listening before the agent starts, so its first notice is heard.
     ProgressView view;
@@ -145,6 +172,8 @@ int runRefresh(const Invocation& invocation)
     QProcess agent;
     agent.setProgram(program);
     QStringList arguments;
+    if (invocation.hasOption("--force"))
+        arguments.append(RSSDForceOption);
     for (const std::string& operand : invocation.operands)
         arguments.append(QString::fromStdString(operand));
     agent.setArguments(arguments);
@@ -168,7 +197,9 @@ int runRefresh(const Invocation& invocation)
     const Totals after = totals(*context);
     const std::size_t added = after.articles >= before.articles ? after.articles - before.articles : 0;
     std::cout << added << (added == 1 ? " new article, " : " new articles, ") << after.unread << " unread" << std::endl;
-    return agent.exitCode();
+    if (agent.exitCode() != Success)
+        return agent.exitCode();
+    return reportFailures(*context, started) ? SomeFeedsFailed : Success;
 }
 
 } // namespace rssctl

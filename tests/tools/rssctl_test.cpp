@@ -1,140 +1,20 @@
+#include "rssctlfixture.h"
+
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
-#include "feedstore/sqlite.h"
 #include "platform/xmldocument.h"
 #include "feedserver/feedserver.h"
-#include "support/files.h"
-#include "support/temporaryfolder.h"
 #include "utility/dateparsing.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Each test has its own data folder, so its own RSS.sql, and runs rssctl
-// on it in a child process, as a person would.
-class RssctlTest : public ::testing::Test {
-protected:
-    RssctlTest()
-        : _dataHome("XDG_DATA_HOME", dataHome.path().string())
-    {
-    }
-
-    Outcome rssctl(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
-    {
-        std::vector<std::string> argumentStrings{"rssctl"};
-        argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-        // Later entries replace earlier ones of the same name. Dates in
-        // tables are local time; widths follow $COLUMNS.
-        std::map<std::string, std::string> variables;
-        const auto set = [&](std::string_view entry) {
-            variables[std::string(entry.substr(0, entry.find('=')))] = entry;
-        };
-        for (char** variable = environ; *variable; ++variable)
-            set(*variable);
-        set("TZ=UTC");
-        set("COLUMNS=80");
-        for (const std::string& entry : environment)
-            set(entry);
-        std::vector<std::string> environmentStrings;
-        for (const auto& [name, entry] : variables)
-            environmentStrings.push_back(entry);
-        const auto pointers = [](std::vector<std::string>& strings) {
-            std::vector<char*> list;
-            for (std::string& string : strings)
-                list.push_back(string.data());
-            list.push_back(nullptr);
-            return list;
-        };
-        std::vector<char*> argv = pointers(argumentStrings);
-        std::vector<char*> envp = pointers(environmentStrings);
-        const std::string outPath = scratch / "out", errPath = scratch / "err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t child = 0;
-        Outcome run;
-        if (posix_spawn(&child, RSSCTL, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(child, &status, 0);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = fileContents(outPath);
-        run.err = fileContents(errPath);
-        return run;
-    }
-
-    QJsonArray jsonOutput(const std::vector<std::string>& arguments)
-    {
-        const Outcome run = rssctl(arguments);
-        EXPECT_EQ(run.status, 0) << run.err;
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
-        EXPECT_TRUE(document.isArray()) << run.out;
-        return document.array();
-    }
-
-    std::string storePath() const { return dataHome / "Corvane/RSS.sql"; }
-
-    // A count from the store, read beside whatever rssctl did.
-    std::int64_t count(const char* sql) const
-    {
-        std::string error;
-        sqlite::Database database = sqlite::Database::open(storePath(), error);
-        sqlite::Statement statement(database, sql);
-        return statement && statement.step() == sqlite::Statement::Step::Row ? statement.integer(0) : -1;
-    }
-
-    std::vector<std::string> storedAddresses() const
-    {
-        std::string error;
-        sqlite::Database database = sqlite::Database::open(storePath(), error);
-        sqlite::Statement statement(database, "SELECT feedURL FROM feed ORDER BY feedURL");
-        std::vector<std::string> addresses;
-        while (statement.step() == sqlite::Statement::Step::Row)
-            addresses.push_back(statement.optionalText(0).value_or("(null)"));
-        return addresses;
-    }
-
-    static Date at(int y, unsigned m, unsigned d, int hh, int mm, int ss, int us = 0)
-    {
-        using namespace std::chrono;
-        return sys_days(year(y) / month(m) / day(d)) + hours(hh) + minutes(mm) + seconds(ss) + microseconds(us);
-    }
-
-    TemporaryFolder dataHome;
-    TemporaryFolder scratch;
-
-private:
-    ScopedEnvironment _dataHome;
-};
 
 // A JSON value as text, so that failures read well: strings bare, the rest
 // as JSON writes them.
@@ -162,13 +42,13 @@ std::set<QString> keysOf(const QJsonObject& object)
 
 TEST_F(RssctlTest, AddListAndRemoveRoundTrip)
 {
-    const Outcome add = rssctl({"add", "https://b.example/feed", "HTTP://A.example:8080/rss?x=1", "https://b.example/feed"});
+    const Outcome add = rssctl({"add", "--no-fetch", "https://b.example/feed", "HTTP://A.example:8080/rss?x=1", "https://b.example/feed"});
     EXPECT_EQ(add.status, 0);
     EXPECT_EQ(add.out, "");
     // The repeat is reported and skipped.
     EXPECT_EQ(add.err, "rssctl: already subscribed, skipped: https://b.example/feed\n");
 
-    const Outcome again = rssctl({"add", "https://b.example/feed", "https://c.example/"});
+    const Outcome again = rssctl({"add", "--no-fetch", "https://b.example/feed", "https://c.example/"});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err, "rssctl: already subscribed, skipped: https://b.example/feed\n");
 
@@ -211,7 +91,7 @@ TEST_F(RssctlTest, RemoveDeletesTheFeedsArticlesToo)
 
 TEST_F(RssctlTest, ImportsNestedOPMLAndExportsTheSameFeeds)
 {
-    ASSERT_EQ(rssctl({"add", "https://top.example/feed.xml"}).status, 0);
+    ASSERT_EQ(rssctl({"add", "--no-fetch", "https://top.example/feed.xml"}).status, 0);
     const Outcome run = rssctl({"import", CORVANE_TEST_DATA "/nested.opml"});
     EXPECT_EQ(run.status, 0) << run.err;
     // The address stored before and the one the file repeats are skipped.
@@ -319,6 +199,20 @@ protected:
         bare->setFeedURL("https://bare.example/feed");
         context->insertNewItem()->setChannel(bare);
         ASSERT_TRUE(stack.save());
+        context->setFetchState(*full, failedState());
+        ASSERT_TRUE(stack.save());
+    }
+
+    static FetchState failedState()
+    {
+        FetchState state;
+        state.error = "404 Not Found";
+        state.httpStatus = 404;
+        state.failureCount = 2;
+        state.lastAttempt = at(2026, 12, 15, 11, 0, 0);
+        state.lastSuccess = at(2026, 12, 15, 10, 0, 0);
+        state.permanentLocation = "https://full.example/moved";
+        return state;
     }
 };
 
@@ -326,8 +220,11 @@ TEST_F(RssctlContentTest, ListJSONHasEveryKeyWithNullsAndRFC3339Dates)
 {
     const QJsonArray feeds = jsonOutput({"list", "--json"});
     ASSERT_EQ(feeds.size(), 2);
-    const std::set<QString> keys{"feedURL", "title",         "link", "author", "content",
-                                 "pubDate", "lastBuildDate", "numberOfUnreadArticles", "articles"};
+    const std::set<QString> keys{"feedURL",      "title",        "link",        "author",
+                                 "content",      "pubDate",      "lastBuildDate", "numberOfUnreadArticles",
+                                 "articles",     "status",       "lastAttempt", "lastSuccess",
+                                 "httpStatus",   "error",        "unchanged",   "failureCount",
+                                 "notBefore",    "permanentLocation", "entityTag", "lastModified"};
     for (const QJsonValue& feed : feeds) {
         EXPECT_EQ(keysOf(feed.toObject()), keys);
         EXPECT_TRUE(feed.toObject()["numberOfUnreadArticles"].isDouble());
@@ -340,6 +237,10 @@ TEST_F(RssctlContentTest, ListJSONHasEveryKeyWithNullsAndRFC3339Dates)
         EXPECT_EQ(shown(bare[key]), "null") << key;
     EXPECT_EQ(shown(bare["numberOfUnreadArticles"]), "0");
     EXPECT_EQ(shown(bare["articles"]), "1");
+    EXPECT_EQ(shown(bare["status"]), "not fetched yet");
+    for (const char* key : {"lastAttempt", "lastSuccess", "httpStatus", "error", "notBefore", "permanentLocation"})
+        EXPECT_EQ(shown(bare[key]), "null") << key;
+    EXPECT_EQ(shown(bare["failureCount"]), "0");
 
     const QJsonObject full = feeds[1].toObject();
     EXPECT_EQ(shown(full["title"]), "Full \"Feed\"");
@@ -350,6 +251,25 @@ TEST_F(RssctlContentTest, ListJSONHasEveryKeyWithNullsAndRFC3339Dates)
     EXPECT_EQ(shown(full["lastBuildDate"]), "2026-12-15T10:30:05.25Z");
     EXPECT_EQ(shown(full["numberOfUnreadArticles"]), "2");
     EXPECT_EQ(shown(full["articles"]), "4");
+    EXPECT_EQ(shown(full["status"]), "404 Not Found");
+    EXPECT_EQ(shown(full["error"]), "404 Not Found");
+    EXPECT_EQ(shown(full["httpStatus"]), "404");
+    EXPECT_EQ(shown(full["failureCount"]), "2");
+    EXPECT_EQ(shown(full["lastAttempt"]), "2026-12-15T11:00:00Z");
+    EXPECT_EQ(shown(full["permanentLocation"]), "https://full.example/moved");
+
+    // A feed left alone for now says until when.
+    {
+        RSSPersistentStack stack;
+        ManagedObjectContext& context = *stack.managedObjectContext();
+        FetchState waiting = failedState();
+        waiting.notBefore = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now()) +
+                            std::chrono::hours(1);
+        context.setFetchState(*context.fetchFeedsWithFeedURL("https://full.example/feed").at(0), waiting);
+        ASSERT_TRUE(stack.save());
+    }
+    const QJsonObject waiting = jsonOutput({"list", "--json"})[1].toObject();
+    EXPECT_TRUE(shown(waiting["status"]).starts_with("404 Not Found, waiting until 20")) << shown(waiting["status"]);
 }
 
 TEST_F(RssctlContentTest, ArticlesJSONByFeedNewestFirst)
@@ -404,11 +324,11 @@ TEST_F(RssctlContentTest, ArticlesJSONByFeedNewestFirst)
 
 TEST_F(RssctlContentTest, TablesAlignMarkUnreadAndFitTheWidth)
 {
-    const Outcome list = rssctl({"list"}, {"COLUMNS=55"});
+    const Outcome list = rssctl({"list"}, {"COLUMNS=72"});
     ASSERT_EQ(list.status, 0);
-    EXPECT_EQ(list.out, "UNREAD  ARTICLES  FEED                       TITLE\n"
-                        "     0         1  https://bare.example/feed\n"
-                        "     2         4  https://full.example/feed  Full \"Fee…\n");
+    EXPECT_EQ(list.out, "UNREAD  ARTICLES  STATUS           FEED                       TITLE\n"
+                        "     0         1  not fetched yet  https://bare.example/feed\n"
+                        "     2         4  404 Not Found    https://full.example/feed  Full \"Fee…\n");
 
     const Outcome articles = rssctl({"articles"}, {"COLUMNS=40"});
     ASSERT_EQ(articles.status, 0);
@@ -484,7 +404,9 @@ TEST_F(RssctlTest, BadInputIsRefusedAndLeavesTheStoreAlone)
     const Case cases[] = {
         {{}, "usage: rssctl COMMAND"},
         {{"subscribe", "https://a.example/"}, "rssctl: unknown command \"subscribe\""},
-        {{"add"}, "usage: rssctl add URL..."},
+        {{"add"}, "usage: rssctl add [--all] [--no-fetch] URL..."},
+        {{"add", "--all", "--no-fetch", "https://a.example/"}, "usage: rssctl add"},
+        {{"add", "--bogus", "https://a.example/"}, "usage: rssctl add"},
         {{"remove"}, "usage: rssctl remove URL..."},
         {{"import"}, "usage: rssctl import FILE.opml"},
         {{"import", notOPML, notOPML}, "usage: rssctl import FILE.opml"},
@@ -534,7 +456,7 @@ TEST_F(RssctlTest, BadInputIsRefusedAndLeavesTheStoreAlone)
     EXPECT_FALSE(std::filesystem::exists(storePath()));
 
     // With one, nothing in it changes.
-    ASSERT_EQ(rssctl({"add", "https://kept.example/"}).status, 0);
+    ASSERT_EQ(rssctl({"add", "--no-fetch", "https://kept.example/"}).status, 0);
     const std::string before = fileContents(storePath());
     for (const Case& c : cases)
         check(c);
@@ -562,7 +484,7 @@ TEST_F(RssctlTest, AStoreThatCannotBeOpenedGivesItsOneMessageAndStatus1)
 
 TEST_F(RssctlTest, OutputThatCannotBeWrittenIsAFailure)
 {
-    ASSERT_EQ(rssctl({"add", "https://a.example/"}).status, 0);
+    ASSERT_EQ(rssctl({"add", "--no-fetch", "https://a.example/"}).status, 0);
     // /dev/full takes the open and fails every write.
     const std::string script = std::string("exec \"") + RSSCTL + "\" export > /dev/full";
     const int status = std::system(script.c_str());
@@ -586,7 +508,7 @@ TEST_F(RssctlTest, RefreshRunsTheAgentAndShowsItsRun)
                                    "<link type='text/html' href='https://example.org/a'/></entry></feed>");
     feedserver::FeedServer server(served.path());
     ASSERT_TRUE(server.start());
-    ASSERT_EQ(rssctl({"add", server.url("/news.xml"), server.url("/delay/4000/atom.xml")}).status, 0);
+    ASSERT_EQ(rssctl({"add", "--no-fetch", server.url("/news.xml"), server.url("/delay/4000/atom.xml")}).status, 0);
 
     const Outcome run = rssctl({"refresh"}, {"XDG_RUNTIME_DIR=" + runtime.path().string(), "LANG=C", "LC_ALL=C"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -602,6 +524,45 @@ TEST_F(RssctlTest, RefreshRunsTheAgentAndShowsItsRun)
     EXPECT_EQ(server.statistics().requests, 3u);
 
     EXPECT_EQ(rssctl({"refresh", "ftp://example.org/feed"}).status, 2);
+}
+
+TEST_F(RssctlTest, RefreshNamesEachFeedThatFailedAndExitsWithAStatusOfItsOwn)
+{
+    TemporaryFolder served;
+    TemporaryFolder runtime;
+    writeFile(served / "news.xml", "<rss version='2.0'><channel><title>News</title></channel></rss>");
+    feedserver::FeedServer server(served.path());
+    ASSERT_TRUE(server.start());
+    const std::string news = server.url("/news.xml");
+    const std::string gone = server.url("/status/404/gone.xml");
+    const std::string busy = server.url("/retry-after/3600/503/news.xml");
+    ASSERT_EQ(rssctl({"add", "--no-fetch", news, gone, busy}).status, 0);
+    const std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime.path().string(), "LANG=C", "LC_ALL=C"};
+
+    const Outcome run = rssctl({"refresh"}, environment);
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("rssctl: failed: " + gone + ": 404 Not Found\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("rssctl: failed: " + busy + ": 503 Service Unavailable\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(news + ":"), std::string::npos) << "a feed that worked is not named";
+    const Outcome list = rssctl({"list"}, {"COLUMNS=200"});
+    EXPECT_NE(list.out.find("404 Not Found"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("503 Service Unavailable, waiting until "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("ok"), std::string::npos) << list.out;
+
+    // The server that asked for time is left alone, and only those asked
+    // in this run are named.
+    server.reset();
+    const Outcome again = rssctl({"refresh"}, environment);
+    EXPECT_EQ(again.status, 3);
+    EXPECT_EQ(server.statistics().requests, 2u);
+    EXPECT_EQ(again.err, "rssctl: failed: " + gone + ": 404 Not Found\n");
+
+    server.reset();
+    EXPECT_EQ(rssctl({"refresh", "--force"}, environment).status, 3);
+    EXPECT_EQ(server.statistics().requests, 3u);
+
+    writeFile(served / "gone.xml", "<rss version='2.0'><channel><title>Back</title></channel></rss>");
+    EXPECT_EQ(rssctl({"refresh", news, server.url("/gone.xml")}, environment).status, 0);
 }
 
 } // namespace
