@@ -1,6 +1,7 @@
 // refresh: runs the refresh agent and shows its run as it goes, from the
 // notices it posts on the session bus.
 #include "tools/command.h"
+#include "tools/commandapplication.h"
 #include "tools/commands.h"
 #include "tools/feedaddress.h"
 #include "tools/storesession.h"
@@ -145,10 +146,8 @@ int runRefresh(const Invocation& invocation)
 {
     if (const int status = checkFeedAddresses(invocation.operands); status != Success)
         return status;
-    int argc = 1;
-    char name[] = "rssctl";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    CommandApplication command;
+    QCoreApplication& application = command.application();
 
     ManagedObjectContext* context = openStore();
     if (!context)

@@ -1,5 +1,6 @@
 // add, remove, import and export: which feeds the store holds.
 #include "tools/command.h"
+#include "tools/commandapplication.h"
 #include "tools/commands.h"
 #include "tools/feedaddress.h"
 #include "tools/feeddiscovery.h"
@@ -12,7 +13,6 @@
 #include "platform/download.h"
 #include "platform/temporarydirectory.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 
 #include <cerrno>
@@ -242,10 +242,7 @@ int runAdd(const Invocation& invocation)
         return subscribe(invocation.operands);
 
     // Downloads run on the event loop.
-    int argc = 1;
-    char name[] = "rssctl";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    const CommandApplication application;
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
