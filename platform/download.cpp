@@ -1,6 +1,8 @@
 #include "platform/download.h"
 
 #include "platform/curlmulti.h"
+#include "platform/downloadfailure.h"
+#include "platform/httpresponse.h"
 
 #include <QCryptographicHash>
 #include <QMetaObject>
@@ -10,13 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <cstring>
-#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -28,7 +25,6 @@ namespace platform {
 
 namespace {
 
-constexpr long maximumRedirects = 10;
 constexpr char userAgent[] = "rssd/" CORVANE_VERSION;
 
 std::atomic<std::uint32_t> lastIdentity {0};
@@ -42,11 +38,6 @@ constexpr size_t writeError = 0;
 
 // How much of an error page is read before its connection is given up.
 constexpr std::int64_t maximumErrorPage = 1024 * 1024;
-// Longer validators are no real server's, and no server needs a longer wait.
-constexpr size_t longestValidator = 1024;
-constexpr std::chrono::seconds longestRetryAfter = std::chrono::hours(24);
-// A reason phrase longer than this is cut, for the status column.
-constexpr size_t longestReasonPhrase = 60;
 
 struct HeaderListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -89,112 +80,6 @@ std::string safeFilename(std::string name)
         return {};
     return name;
 }
-
-std::string sizeText(std::int64_t bytes)
-{
-    constexpr std::int64_t mebibyte = 1024 * 1024;
-    if (bytes >= mebibyte && bytes % mebibyte == 0)
-        return std::to_string(bytes / mebibyte) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
-
-std::string durationText(std::chrono::milliseconds duration)
-{
-    if (duration.count() % 1000 == 0)
-        return std::to_string(duration.count() / 1000) + " s";
-    return std::to_string(duration.count()) + " ms";
-}
-
-bool printable(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c <= 0x7e; });
-}
-
-// Whether a validator may go into a request header as it is: whatever a
-// server sent, it must not be able to add headers of its own.
-bool sendable(std::string_view validator)
-{
-    return !validator.empty() && validator.size() <= longestValidator && printable(validator);
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool sameName(std::string_view name, std::string_view expected)
-{
-    return std::equal(name.begin(), name.end(), expected.begin(), expected.end(),
-        [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
-}
-
-// Retry-After: delta-seconds or an HTTP-date.
-std::optional<std::chrono::seconds> retryDelay(std::string_view value)
-{
-    std::int64_t seconds = 0;
-    if (!value.empty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-        // All digits: too many of them is merely a long time.
-        if (error == std::errc::result_out_of_range)
-            seconds = longestRetryAfter.count();
-    } else {
-        const std::time_t when = curl_getdate(std::string(value).c_str(), nullptr);
-        if (when == -1)
-            return std::nullopt;
-        seconds = static_cast<std::int64_t>(when) - static_cast<std::int64_t>(std::time(nullptr));
-    }
-    if (seconds <= 0)
-        return std::nullopt;
-    return std::min(std::chrono::seconds(seconds), longestRetryAfter);
-}
-
-// For servers that send no reason phrase (every HTTP/2 one).
-std::string_view standardPhrase(long status)
-{
-    struct Phrase {
-        long status;
-        std::string_view text;
-    };
-    static constexpr Phrase phrases[] = {
-        {300, "Multiple Choices"},
-        {301, "Moved Permanently"},
-        {302, "Found"},
-        {303, "See Other"},
-        {304, "Not Modified"},
-        {307, "Temporary Redirect"},
-        {308, "Permanent Redirect"},
-        {400, "Bad Request"},
-        {401, "Unauthorized"},
-        {403, "Forbidden"},
-        {404, "Not Found"},
-        {405, "Method Not Allowed"},
-        {406, "Not Acceptable"},
-        {408, "Request Timeout"},
-        {410, "Gone"},
-        {429, "Too Many Requests"},
-        {451, "Unavailable For Legal Reasons"},
-        {500, "Internal Server Error"},
-        {501, "Not Implemented"},
-        {502, "Bad Gateway"},
-        {503, "Service Unavailable"},
-        {504, "Gateway Timeout"},
-    };
-    const auto found = std::find_if(
-        std::begin(phrases), std::end(phrases), [status](const Phrase& phrase) { return phrase.status == status; });
-    return found == std::end(phrases) ? std::string_view() : found->text;
-}
-
-// What went wrong: the sentence for the Error, and the few words for the
-// status column.
-struct Failure {
-    std::string description;
-    std::string reason;
-};
 
 } // namespace
 
@@ -258,7 +143,7 @@ public:
             return;
         const long status = responseStatus();
         if (status >= 400) {
-            endWithFailure(statusFailure(status));
+            endWithFailure(statusFailure(status, _response));
             return;
         }
         if (result != CURLE_OK) {
@@ -271,7 +156,7 @@ public:
             return;
         }
         if (status < 200 || status >= 300) {
-            endWithFailure(statusFailure(status));
+            endWithFailure(statusFailure(status, _response));
             return;
         }
         // An empty document still gets its (empty) file.
@@ -298,10 +183,10 @@ public:
     std::uint32_t identity() const { return _identity; }
 
     long httpStatus() const { return responseStatus(); }
-    const std::optional<std::string>& entityTag() const { return _response.entityTag; }
-    const std::optional<std::string>& lastModified() const { return _response.lastModified; }
-    std::optional<std::chrono::seconds> retryAfter() const { return _response.retryAfter; }
-    const std::optional<std::string>& permanentLocation() const { return _permanentLocation; }
+    const std::optional<std::string>& entityTag() const { return _response.entityTag(); }
+    const std::optional<std::string>& lastModified() const { return _response.lastModified(); }
+    std::optional<std::chrono::seconds> retryAfter() const { return _response.retryAfter(); }
+    const std::optional<std::string>& permanentLocation() const { return _response.permanentLocation(); }
     const std::string& bodyDigest() const { return _bodyDigest; }
     const std::string& failureReason() const { return _failureReason; }
     void setFailureReason(std::string reason) { _failureReason = std::move(reason); }
@@ -318,18 +203,6 @@ public:
 private:
     enum class Stage { Running, Deciding, Writing, Ended };
     enum class Problem { None, TooLarge, WriteFailed };
-    // Where the header lines of the response being read have got to.
-    enum class Headers { None, Fields, Interim, Over };
-    enum class Field { Other, EntityTag, LastModified, RetryAfter };
-
-    // What one response said of itself.
-    struct Response {
-        long status = 0;
-        std::string reasonPhrase;
-        std::optional<std::string> entityTag;
-        std::optional<std::string> lastModified;
-        std::optional<std::chrono::seconds> retryAfter;
-    };
 
     bool configure(const std::string& location, const DownloadRequest& request)
     {
@@ -421,97 +294,8 @@ private:
         return size;
     }
 
-    // Inside libcurl, one line at a time: the status line of every response
-    // (redirects and interim 1xx ones included), its fields, the empty line
-    // that ends them, then any trailers.
-    void receiveHeader(std::string_view line)
-    {
-        if (line.starts_with("HTTP/")) {
-            beginResponse(line);
-            return;
-        }
-        if (_headers != Headers::Fields)
-            return;
-        if (trimmed(line).empty()) {
-            _headers = Headers::Over;
-            return;
-        }
-        if (line.front() == ' ' || line.front() == '\t') {
-            // An obsolete folded line: what it continues is not taken at all.
-            forget(_lastField);
-            return;
-        }
-        const size_t colon = std::min(line.find(':'), line.size());
-        const std::string_view name = line.substr(0, colon);
-        const std::string_view value = trimmed(line.substr(std::min(colon + 1, line.size())));
-        const auto validator = [&] { return sendable(value) ? std::optional<std::string>(value) : std::nullopt; };
-        _lastField = Field::Other;
-        if (sameName(name, "ETag")) {
-            _lastField = Field::EntityTag;
-            _response.entityTag = validator();
-        } else if (sameName(name, "Last-Modified")) {
-            _lastField = Field::LastModified;
-            _response.lastModified = validator();
-        } else if (sameName(name, "Retry-After") && (_response.status == 429 || _response.status == 503)) {
-            _lastField = Field::RetryAfter;
-            _response.retryAfter = retryDelay(value);
-        }
-    }
-
-    // "HTTP/1.1 404 Not Found", or "HTTP/2 404 " without a phrase.
-    void beginResponse(std::string_view line)
-    {
-        long status = 0;
-        std::string_view phrase;
-        line = trimmed(line);
-        const size_t space = line.find(' ');
-        if (space != std::string_view::npos) {
-            const std::string_view rest = line.substr(space + 1);
-            const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), status);
-            if (error != std::errc())
-                status = 0;
-            phrase = trimmed(rest.substr(static_cast<size_t>(end - rest.data())));
-        }
-        if (status >= 100 && status < 200) {
-            _headers = Headers::Interim;
-            return;
-        }
-        // The response before this one was a redirect that libcurl followed,
-        // so the effective URL is now the address it pointed to.
-        if (_response.status != 0) {
-            if (_onlyPermanentRedirects && (_response.status == 301 || _response.status == 308)) {
-                const char* effective = nullptr;
-                curl_easy_getinfo(_easy, CURLINFO_EFFECTIVE_URL, &effective);
-                if (effective)
-                    _permanentLocation = effective;
-            } else {
-                _onlyPermanentRedirects = false;
-            }
-        }
-        _response = Response {};
-        _response.status = status;
-        if (printable(phrase))
-            _response.reasonPhrase = trimmed(phrase.substr(0, longestReasonPhrase));
-        _headers = Headers::Fields;
-        _lastField = Field::Other;
-    }
-
-    void forget(Field field)
-    {
-        switch (field) {
-        case Field::EntityTag:
-            _response.entityTag.reset();
-            break;
-        case Field::LastModified:
-            _response.lastModified.reset();
-            break;
-        case Field::RetryAfter:
-            _response.retryAfter.reset();
-            break;
-        case Field::Other:
-            break;
-        }
-    }
+    // Inside libcurl, one line at a time.
+    void receiveHeader(std::string_view line) { _response.readLine(line, _easy); }
 
     long responseStatus() const
     {
@@ -551,16 +335,14 @@ private:
             if (::lstat(_destination.c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode)
                 && ::unlink(_destination.c_str()) != 0) {
                 const int error = errno;
-                endWithFailure({"could not replace " + _destination + ": " + std::strerror(error),
-                    std::string("could not save: ") + std::strerror(error)});
+                endWithFailure(fileFailure("replace", _destination, error));
                 return false;
             }
         }
         _file = ::open(_destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (_file < 0) {
             const int error = errno;
-            endWithFailure({"could not create " + _destination + ": " + std::strerror(error),
-                std::string("could not save: ") + std::strerror(error)});
+            endWithFailure(fileFailure("create", _destination, error));
             return false;
         }
         _stage = Stage::Writing;
@@ -595,101 +377,16 @@ private:
     Failure writeProblem() const
     {
         if (_problem == Problem::TooLarge)
-            return {"the document is larger than " + sizeText(_limits.maximumSize),
-                "larger than " + sizeText(_limits.maximumSize)};
-        return {"could not write " + _destination + ": " + std::strerror(_writeErrno),
-            std::string("could not save: ") + std::strerror(_writeErrno)};
-    }
-
-    Failure statusFailure(long status) const
-    {
-        // The phrase the server sent, unless it sent none fit to show.
-        std::string_view phrase;
-        if (_response.status == status)
-            phrase = _response.reasonPhrase;
-        if (phrase.empty())
-            phrase = standardPhrase(status);
-        const std::string code = std::to_string(status);
-        const std::string reason = phrase.empty() ? "status " + code : code + " " + std::string(phrase);
-        if (status == 304)
-            return {"the server answered 304 Not Modified to a request without validators", reason};
-        return {"the server answered with status " + code, reason};
+            return tooLargeFailure(_limits.maximumSize);
+        return fileFailure("write", _destination, _writeErrno);
     }
 
     Failure describe(CURLcode result) const
     {
-        switch (result) {
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            return {"only http and https addresses can be downloaded", "not an http or https address"};
-        case CURLE_URL_MALFORMAT:
-            return {"the address is not valid", "not a valid address"};
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return {"the proxy's name could not be found", "proxy not found"};
-        case CURLE_COULDNT_RESOLVE_HOST:
-            return {"the server's name could not be found", "server not found"};
-        case CURLE_COULDNT_CONNECT:
-            return {"the server could not be reached", "could not connect"};
-        case CURLE_OPERATION_TIMEDOUT: {
-            long requestSent = 0;
-            curl_easy_getinfo(_easy, CURLINFO_REQUEST_SIZE, &requestSent);
-            if (requestSent > 0)
-                return {"the server stopped sending for " + std::to_string(_limits.stallTime.count()) + " s",
-                    "timed out after " + durationText(_limits.stallTime)};
-            return {"the server could not be reached in time",
-                "timed out after " + durationText(_limits.connectTimeout)};
-        }
-        case CURLE_TOO_MANY_REDIRECTS:
-            return {"it redirected more than " + std::to_string(maximumRedirects) + " times", "too many redirects"};
-        case CURLE_HTTP_RETURNED_ERROR:
-            return statusFailure(responseStatus());
-        case CURLE_PARTIAL_FILE:
-            return {"the connection closed before the whole document arrived", "connection closed early"};
-        case CURLE_GOT_NOTHING:
-            return {"the server closed the connection without answering", "closed without an answer"};
-        case CURLE_FILESIZE_EXCEEDED:
-            return {"the document is larger than " + sizeText(_limits.maximumSize),
-                "larger than " + sizeText(_limits.maximumSize)};
-        case CURLE_WRITE_ERROR:
-            if (_problem != Problem::None)
-                return writeProblem();
-            break;
-        case CURLE_BAD_CONTENT_ENCODING:
-            return {"the document's compression is damaged", "damaged compression"};
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-            return {"a secure connection could not be made (" + curlText(result) + ")", tlsReason(result)};
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-            return {"the connection failed", "connection failed"};
-        default:
-            break;
-        }
-        return {curlText(result), curl_easy_strerror(result)};
-    }
-
-    std::string tlsReason(CURLcode result) const
-    {
-        // OpenSSL's verdict on a certificate is short and plain already:
-        // "certificate has expired", "self-signed certificate".
-        constexpr std::string_view certificateProblem = "SSL certificate problem: ";
-        const std::string_view text(_errorText);
-        if (text.starts_with(certificateProblem)) {
-            const std::string_view problem
-                = trimmed(text.substr(certificateProblem.size()).substr(0, longestReasonPhrase));
-            if (!problem.empty() && printable(problem))
-                return "TLS: " + std::string(problem);
-        }
-        if (result == CURLE_PEER_FAILED_VERIFICATION)
-            return "TLS: certificate not valid for this server";
-        return "TLS: no secure connection";
-    }
-
-    std::string curlText(CURLcode result) const
-    {
-        return _errorText[0] ? std::string(_errorText) : std::string(curl_easy_strerror(result));
+        // A write that failed here knows better than libcurl why.
+        if (result == CURLE_WRITE_ERROR && _problem != Problem::None)
+            return writeProblem();
+        return transferFailure(result, _easy, _errorText, _limits, _response);
     }
 
     // The last touch of this object: the delegate may destroy it afterwards.
@@ -731,11 +428,7 @@ private:
     Problem _problem = Problem::None;
     int _writeErrno = 0;
 
-    Response _response;
-    Headers _headers = Headers::None;
-    Field _lastField = Field::Other;
-    bool _onlyPermanentRedirects = true;
-    std::optional<std::string> _permanentLocation;
+    HTTPResponse _response;
     // BLAKE2b-256: collision-resistant like SHA-256, yet Qt's code for it
     // runs 2.4 times as fast (measured on 30 MB: 470 against 194 MB/s).
     // SHA-1 is faster still, but its collisions can be made.
