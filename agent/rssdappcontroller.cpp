@@ -34,8 +34,15 @@ QString titleForNotice(const std::optional<std::string>& title)
 
 int maximumConnections()
 {
-    // Read on every walk, so a change made during a run applies at once.
-    const int value = QSettings("Corvane", "RSSD").value(RSSDMaxConnectionNumber).toInt();
+    // Read again at most once a second, so a change made during a run
+    // applies within a second without reading the file for every download.
+    static std::optional<std::chrono::steady_clock::time_point> readAt;
+    static int value = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (!readAt || now - *readAt >= std::chrono::seconds(1)) {
+        value = QSettings("Corvane", "RSSD").value(RSSDMaxConnectionNumber).toInt();
+        readAt = now;
+    }
     return value >= 1 && value <= 16 ? value : 4;
 }
 
@@ -96,26 +103,20 @@ void RSSDAppController::_refreshFeeds(const std::vector<std::string>& feedURLs, 
 {
     _feedURLs.clear();
     _refreshedTitles.clear();
-    _fetchStates.clear();
-    if (ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext()) {
-        const auto states = context->fetchStates();
-        for (const RSSFeed* feed : context->fetchFeeds()) {
-            const auto state = states.find(feed->rowID());
-            if (feed->feedURL() && state != states.end())
-                _fetchStates.emplace(*feed->feedURL(), state->second);
-        }
-    }
     _feedURLs.insert(feedURLs.begin(), feedURLs.end());
     _numberOfFeeds = static_cast<std::int32_t>(_feedURLs.size());
     // A run of every feed leaves alone the feeds that failed again and again
     // or whose server asked for time; they count as ended from the start.
     // Feeds named on the command line are fetched whatever their state.
-    if (allFeeds && !RSSDForceRefresh) {
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (allFeeds && !RSSDForceRefresh && context) {
         const Date now = currentDate();
-        std::erase_if(_feedURLs, [&](const std::string& feedURL) {
-            const auto state = _fetchStates.find(feedURL);
-            return state != _fetchStates.end() && isWaiting(state->second, now);
-        });
+        const auto states = context->fetchStates();
+        for (const RSSFeed* feed : context->fetchFeeds()) {
+            const auto state = states.find(feed->rowID());
+            if (feed->feedURL() && state != states.end() && isWaiting(state->second, now))
+                _feedURLs.erase(*feed->feedURL());
+        }
     }
     RSSDPostFeedWillStartRefresh(_numberOfFeeds);
     _refreshNextFeeds();
@@ -200,7 +201,6 @@ void RSSDAppController::downloadDidFinish(platform::Download& download)
                 outcome.error = document ? "not a feed document" : "not well-formed XML";
             }
         }
-        context->stageInsertedItems();
         _recordOutcome(address->second, outcome);
     }
     _finishDownload(download);
@@ -226,10 +226,14 @@ void RSSDAppController::downloadDidFailWithError(platform::Download& download, c
     _finishDownload(download);
 }
 
+// Asked of the store when needed rather than kept for every feed of the run.
 std::optional<FetchState> RSSDAppController::_fetchStateOf(const std::string& feedURL) const
 {
-    const auto found = _fetchStates.find(feedURL);
-    return found != _fetchStates.end() ? std::optional(found->second) : std::nullopt;
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (!context)
+        return std::nullopt;
+    const std::vector<RSSFeed*> feeds = context->fetchFeedsWithFeedURL(feedURL);
+    return feeds.empty() ? std::nullopt : context->fetchStateOf(*feeds.front());
 }
 
 std::optional<std::string> RSSDAppController::_storedTitleOf(const std::string& feedURL) const
@@ -251,6 +255,8 @@ void RSSDAppController::_recordOutcome(const std::string& feedURL, const FetchOu
     const FetchState state = nextFetchState(_fetchStateOf(feedURL), outcome, currentDate());
     for (RSSFeed* feed : context->fetchFeedsWithFeedURL(feedURL))
         context->setFetchState(*feed, state);
+    // Out of memory with the document's articles, whatever the run's size.
+    context->stageInsertedItems();
 }
 
 void RSSDAppController::_finishDownload(platform::Download& download)
@@ -258,8 +264,12 @@ void RSSDAppController::_finishDownload(platform::Download& download)
     const std::uint32_t identity = download.identity();
     --_downloadersCount;
 
-    if (const auto path = _tmpXMLFilePathDict.find(identity); path != _tmpXMLFilePathDict.end() && !path->second.empty())
-        unlink(path->second.c_str());
+    if (const auto path = _tmpXMLFilePathDict.find(identity); path != _tmpXMLFilePathDict.end()) {
+        if (!path->second.empty())
+            unlink(path->second.c_str());
+        _tmpXMLFilePathDict.erase(path);
+    }
+    _initialRequestURLDict.erase(identity);
 
     if (!_willNotify) {
         _willNotify = true;

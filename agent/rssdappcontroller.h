@@ -54,8 +54,6 @@ private:
     std::int32_t _numberOfFeeds = 0;
     std::unordered_map<std::uint32_t, std::string> _tmpXMLFilePathDict;
     std::unordered_map<std::uint32_t, std::string> _initialRequestURLDict;
-    // How each feed of the run was fetched last, by address, as the run began.
-    std::unordered_map<std::string, FetchState> _fetchStates;
     std::int32_t _downloadersCount = 0;
     // The armed progress timer; the event loop runs it.
     QPointer<QTimer> _notifyTimer;

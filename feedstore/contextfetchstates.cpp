@@ -19,6 +19,8 @@ std::unordered_map<std::int64_t, FetchState> ManagedObjectContext::fetchStates()
         while (query->step() == Step::Row)
             mapping.read(states[query->integer(0)], *query);
     }
+    if (_stagingArea)
+        _stagingArea->addFetchStates(states);
     for (const auto& [feed, state] : _pendingFetchStates) {
         if (feed->rowID() != 0 && !feed->isDeleted())
             states[feed->rowID()] = state;
@@ -32,6 +34,10 @@ std::optional<FetchState> ManagedObjectContext::fetchStateOf(const RSSFeed& feed
         return pending->second;
     if (feed.rowID() == 0)
         return std::nullopt;
+    if (_stagingArea) {
+        if (auto staged = _stagingArea->fetchState(feed.rowID()))
+            return staged;
+    }
     const RowMapping<FetchState>& mapping = EntityMappings::fetchState();
     sqlite::Statement* query = statement(mapping.selectSQL() + " WHERE " + mapping.key() + " = ?1");
     if (!query)

@@ -6,5 +6,5 @@ void ManagedObject::didChangeAttribute(unsigned attribute)
 {
     _changedAttributes |= 1u << attribute;
     if (_context)
-        _context->objectDidChange(this);
+        _context->objectDidChange(this, attribute);
 }

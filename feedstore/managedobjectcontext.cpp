@@ -55,6 +55,16 @@ bool ManagedObjectContext::stageInsertedItems()
     if (!_stagingArea->stage(staged))
         return false;
     _registry.releaseInsertedItems(staged);
+
+    // The fetch states of stored feeds leave memory with them.
+    std::vector<std::pair<std::int64_t, const FetchState*>> states;
+    for (const auto& [feed, state] : _pendingFetchStates) {
+        if (feed->rowID() != 0 && !feed->isDeleted())
+            states.emplace_back(feed->rowID(), &state);
+    }
+    if (!_stagingArea->stageFetchStates(states))
+        return false;
+    std::erase_if(_pendingFetchStates, [](const auto& entry) { return entry.first->rowID() != 0 && !entry.first->isDeleted(); });
     return true;
 }
 
@@ -133,8 +143,8 @@ std::vector<RSSFeed*> ManagedObjectContext::fetchFeedsWithFeedURL(std::string_vi
     // Answer as the objects stand now, unsaved address changes included.
     const auto matches = [&](const RSSFeed* feed) { return feed->feedURL() && *feed->feedURL() == feedURL; };
     std::erase_if(feeds, [&](const RSSFeed* feed) { return !matches(feed); });
-    for (RSSFeed* feed : _registry.updatedFeeds()) {
-        if (feed->hasChangedAttribute(RSSFeed::FeedURL) && matches(feed) &&
+    for (RSSFeed* feed : _registry.readdressedFeeds()) {
+        if (matches(feed) &&
             std::find(feeds.begin(), feeds.end(), feed) == feeds.end())
             feeds.push_back(feed);
     }
@@ -165,9 +175,9 @@ void ManagedObjectContext::deleteFeed(RSSFeed* feed)
     _registry.deleteFeed(*feed);
 }
 
-void ManagedObjectContext::objectDidChange(ManagedObject* object)
+void ManagedObjectContext::objectDidChange(ManagedObject* object, unsigned attribute)
 {
-    _registry.didChange(*object);
+    _registry.didChange(*object, attribute);
 }
 
 bool ManagedObjectContext::hasChanges() const

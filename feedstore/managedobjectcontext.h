@@ -45,9 +45,9 @@ public:
     // Deletes the feed together with its articles at the next save.
     void deleteFeed(RSSFeed* feed);
 
-    // Moves the inserted articles of stored feeds out of memory into a
-    // staging table of this connection; the next save writes them with
-    // everything else. Their objects are released, so pointers to them are
+    // Moves the inserted articles of stored feeds, and their fetch states,
+    // out of memory into staging tables of this connection; the next save
+    // writes them with everything else. Their objects are released, so pointers to them are
     // invalid afterwards. A refresh run calls this after each document, which
     // keeps its memory flat however many articles it brings. Answers false,
     // keeping the articles in memory, when they cannot be staged.
@@ -99,7 +99,7 @@ private:
     std::vector<RSSFeed*> fetchFeedRows(sqlite::Statement* query);
     bool refreshItemsOf(RSSFeed& feed);
 
-    void objectDidChange(ManagedObject* object);
+    void objectDidChange(ManagedObject* object, unsigned attribute);
     void loadItems(RSSFeed& feed);
     std::int64_t countOfStoredItems(const RSSFeed& feed, bool unreadOnly);
     bool storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::string_view title, std::string_view link, Date date);

@@ -62,21 +62,24 @@ void ObjectRegistry::releaseInsertedItems(const std::vector<RSSItem*>& items)
     std::erase_if(_insertedItems, [&](const auto& item) { return released.count(item.get()) != 0; });
 }
 
-void ObjectRegistry::didChange(ManagedObject& object)
+void ObjectRegistry::didChange(ManagedObject& object, unsigned attribute)
 {
     if (object._rowID == 0 || object._deleted)
         return;
-    if (object.entity() == ManagedObject::Entity::Feed)
+    if (object.entity() == ManagedObject::Entity::Feed) {
         _updatedFeeds.insert(static_cast<RSSFeed*>(&object));
-    else
+        if (attribute == RSSFeed::FeedURL)
+            _readdressedFeeds.insert(static_cast<RSSFeed*>(&object));
+    } else
         _updatedItems.insert(static_cast<RSSItem*>(&object));
 }
 
 void ObjectRegistry::unmarkChanged(ManagedObject& object)
 {
-    if (object.entity() == ManagedObject::Entity::Feed)
+    if (object.entity() == ManagedObject::Entity::Feed) {
         _updatedFeeds.erase(static_cast<RSSFeed*>(&object));
-    else
+        _readdressedFeeds.erase(static_cast<RSSFeed*>(&object));
+    } else
         _updatedItems.erase(static_cast<RSSItem*>(&object));
 }
 
@@ -142,6 +145,7 @@ void ObjectRegistry::didSave(const NewRows& newRows)
         item->_storedIsRead.reset();
     }
     _updatedFeeds.clear();
+    _readdressedFeeds.clear();
     _updatedItems.clear();
 
     for (auto& feed : _insertedFeeds) {

@@ -39,8 +39,11 @@ public:
     void releaseInsertedItems(const std::vector<RSSItem*>& items);
 
     // A stored object whose attributes changed since the last save.
-    void didChange(ManagedObject& object);
+    void didChange(ManagedObject& object, unsigned attribute);
     const std::unordered_set<RSSFeed*>& updatedFeeds() const { return _updatedFeeds; }
+    // Those of them with an unsaved address: a lookup by address asks these
+    // besides the file, not every changed feed.
+    const std::unordered_set<RSSFeed*>& readdressedFeeds() const { return _readdressedFeeds; }
     const std::unordered_set<RSSItem*>& updatedItems() const { return _updatedItems; }
 
     // Deletes the feed with its articles at the next save.
@@ -67,6 +70,7 @@ private:
     std::vector<std::unique_ptr<RSSFeed>> _insertedFeeds;
     std::vector<std::unique_ptr<RSSItem>> _insertedItems;
     std::unordered_set<RSSFeed*> _updatedFeeds;
+    std::unordered_set<RSSFeed*> _readdressedFeeds;
     std::unordered_set<RSSItem*> _updatedItems;
     std::vector<RSSFeed*> _deletedFeeds;
     std::vector<std::unique_ptr<ManagedObject>> _graveyard;

@@ -76,8 +76,11 @@ std::string PersistentStoreCoordinator::openFailure(const std::string& path, sql
     // NORMAL syncing keeps the file sound when a process dies at any moment.
     if (isEmpty && !database.execute("PRAGMA page_size = 16384"))
         return database.errorMessage();
+    // The repeat test probes the article indexes for every article a refresh
+    // reads: a cache that holds their upper levels keeps a store of years
+    // from costing a read of the file per probe.
     if (!database.execute("PRAGMA journal_mode = WAL") || !database.execute("PRAGMA synchronous = NORMAL") ||
-        !database.execute("PRAGMA foreign_keys = ON"))
+        !database.execute("PRAGMA foreign_keys = ON") || !database.execute("PRAGMA cache_size = -8192"))
         return database.errorMessage();
     if (isEmpty)
         return layOutSchema(database);

@@ -65,13 +65,16 @@ public:
         for (const ColumnMapping<Object>& column : _columns) {
             if (!object.hasChangedAttribute(column.attribute))
                 continue;
-            sql += (first ? "" : ", ") + std::string(column.column) + " = ";
-            sql += column.storedExpression.empty() ? "?" + std::to_string(++parameter) : std::string(column.storedExpression);
+            sql.append(first ? "" : ", ").append(column.column).append(" = ");
+            if (column.storedExpression.empty())
+                sql.append("?").append(std::to_string(++parameter));
+            else
+                sql.append(column.storedExpression);
             first = false;
         }
-        sql += " WHERE " + _key + " = ?" + std::to_string(parameter + 1);
+        sql.append(" WHERE ").append(_key).append(" = ?").append(std::to_string(parameter + 1));
         if (!returning.empty())
-            sql += " RETURNING " + std::string(returning);
+            sql.append(" RETURNING ").append(returning);
         return sql;
     }
 

@@ -79,22 +79,28 @@ void RSSItemSet::index(const RSSItem* item)
 {
     if (!isUnsaved(item))
         return;
+    if (!_index)
+        _index = std::make_unique<Index>();
     if (item->title())
-        _titles.emplace(*item->title(), item);
+        _index->titles.emplace(*item->title(), item);
     if (item->link())
-        _links.emplace(*item->link(), item);
+        _index->links.emplace(*item->link(), item);
     if (item->date())
-        _dates.emplace(item->date()->time_since_epoch().count(), item);
+        _index->dates.emplace(item->date()->time_since_epoch().count(), item);
 }
 
 void RSSItemSet::unindex(const RSSItem* item)
 {
+    if (!_index)
+        return;
     if (item->title())
-        erase(_titles, std::string_view(*item->title()), item);
+        erase(_index->titles, std::string_view(*item->title()), item);
     if (item->link())
-        erase(_links, std::string_view(*item->link()), item);
+        erase(_index->links, std::string_view(*item->link()), item);
     if (item->date())
-        erase(_dates, item->date()->time_since_epoch().count(), item);
+        erase(_index->dates, item->date()->time_since_epoch().count(), item);
+    if (_index->titles.empty() && _index->links.empty() && _index->dates.empty())
+        _index.reset();
 }
 
 std::size_t RSSItemSet::count() const
@@ -139,7 +145,8 @@ bool RSSItemSet::containsItemWithTitleLinkOrDate(std::string_view title, std::st
     ManagedObjectContext* context = _owner.managedObjectContext();
     if (context && context->storedItemsHoldTitleLinkOrDate(_owner, title, link, date))
         return true;
-    return holdsLive(_titles, title) || holdsLive(_links, link) || holdsLive(_dates, date.time_since_epoch().count());
+    return _index && (holdsLive(_index->titles, title) || holdsLive(_index->links, link) ||
+                      holdsLive(_index->dates, date.time_since_epoch().count()));
 }
 
 RSSItem* RSSItemSet::makeDetachedItemRecord()

@@ -64,9 +64,13 @@ private:
     std::vector<RSSItem*> _members;
     // The unsaved members (all of a detached record's) by the values the
     // repeat test compares, so each article of a long document is checked
-    // against the earlier ones by lookup rather than by a walk.
-    StringIndex _titles;
-    StringIndex _links;
-    std::unordered_multimap<std::int64_t, const RSSItem*> _dates;
+    // against the earlier ones by lookup rather than by a walk. Made with
+    // the first such member: a run holds every feed, most without any.
+    struct Index {
+        StringIndex titles;
+        StringIndex links;
+        std::unordered_multimap<std::int64_t, const RSSItem*> dates;
+    };
+    std::unique_ptr<Index> _index;
     std::vector<std::unique_ptr<RSSItem>> _detachedRecords;
 };

@@ -1,5 +1,7 @@
 #include "stagingarea.h"
 
+#include "feedstore/entitymappings.h"
+#include "feedstore/fetchstate.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/storeddate.h"
@@ -7,6 +9,15 @@
 namespace {
 
 using Step = sqlite::Statement::Step;
+
+// ", entityTag, lastModified, …": the fetch state's columns.
+std::string stateColumns()
+{
+    std::string text;
+    for (const auto& column : EntityMappings::fetchState().columns())
+        text.append(", ").append(column.column);
+    return text;
+}
 
 } // namespace
 
@@ -18,17 +29,24 @@ bool StagingArea::prepare()
     // once, and fewer, larger writes cost the kernel less. A long document
     // is staged while it is merged, so the repeat test probes the staged
     // articles by index, as it does the stored ones.
+    // Its journal only serves to undo a half-staged document, so it stays
+    // in memory, and a cache of a few documents keeps staging from spilling
+    // to the temporary file page by page.
     _prepared = _database.execute("PRAGMA temp.page_size = 16384") &&
+                _database.execute("PRAGMA temp.cache_size = -8192") &&
                 _database.execute("CREATE TEMP TABLE IF NOT EXISTS staged_item ("
                                   " id INTEGER PRIMARY KEY, title TEXT, link TEXT, date INTEGER,"
                                   " content TEXT, author TEXT, channel INTEGER, isRead INTEGER NOT NULL)") &&
                 _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_title ON staged_item (channel, title)") &&
                 _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_link ON staged_item (channel, link)") &&
-                _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_date ON staged_item (channel, date)");
+                _database.execute("CREATE INDEX IF NOT EXISTS temp.staged_item_by_date ON staged_item (channel, date)") &&
+                _database.execute(("CREATE TEMP TABLE IF NOT EXISTS staged_state (feed INTEGER PRIMARY KEY" +
+                                   stateColumns() + ")")
+                                      .c_str());
     return _prepared;
 }
 
-sqlite::Statement* StagingArea::statement(sqlite::Statement& slot, const char* sql)
+sqlite::Statement* StagingArea::statement(sqlite::Statement& slot, const std::string& sql)
 {
     if (!slot)
         slot = sqlite::Statement(_database, sql);
@@ -68,6 +86,68 @@ bool StagingArea::stage(std::span<RSSItem* const> items)
     return true;
 }
 
+bool StagingArea::stageFetchStates(const std::vector<std::pair<std::int64_t, const FetchState*>>& states)
+{
+    if (states.empty())
+        return true;
+    const auto& mapping = EntityMappings::fetchState();
+    std::string values;
+    for (std::size_t i = 0; i < mapping.columns().size(); ++i)
+        values.append(", ?").append(std::to_string(i + 2));
+    sqlite::Statement* insert =
+        prepare() ? statement(_insertState, "INSERT OR REPLACE INTO temp.staged_state (feed" + stateColumns() +
+                                                ") VALUES (?1" + values + ")")
+                  : nullptr;
+    if (!insert || !_database.execute("SAVEPOINT staging"))
+        return false;
+    for (const auto& [feed, state] : states) {
+        insert->bind(1, feed);
+        mapping.bindInsert(*insert, *state, {}, 2);
+        if (!insert->run()) {
+            _database.execute("ROLLBACK TO staging; RELEASE staging");
+            return false;
+        }
+    }
+    if (!_database.execute("RELEASE staging")) {
+        _database.execute("ROLLBACK TO staging; RELEASE staging");
+        return false;
+    }
+    _stateCount += static_cast<std::int64_t>(states.size());
+    return true;
+}
+
+std::optional<FetchState> StagingArea::fetchState(std::int64_t feed)
+{
+    if (_stateCount == 0)
+        return std::nullopt;
+    sqlite::Statement* query =
+        statement(_findState, "SELECT feed" + stateColumns() + " FROM temp.staged_state WHERE feed = ?1");
+    if (!query)
+        return std::nullopt;
+    sqlite::ResetOnExit reset(*query);
+    query->bind(1, feed);
+    if (query->step() != Step::Row)
+        return std::nullopt;
+    FetchState state;
+    EntityMappings::fetchState().read(state, *query);
+    return state;
+}
+
+void StagingArea::addFetchStates(std::unordered_map<std::int64_t, FetchState>& states)
+{
+    if (_stateCount == 0)
+        return;
+    sqlite::Statement* query = statement(_allStates, "SELECT feed" + stateColumns() + " FROM temp.staged_state");
+    if (!query)
+        return;
+    sqlite::ResetOnExit reset(*query);
+    while (query->step() == Step::Row) {
+        FetchState& state = states[query->integer(0)];
+        state = FetchState {};
+        EntityMappings::fetchState().read(state, *query);
+    }
+}
+
 std::int64_t StagingArea::countOfItems(std::int64_t channel, bool unreadOnly)
 {
     if (_count == 0)
@@ -102,17 +182,39 @@ bool StagingArea::holdsTitleLinkOrDate(std::int64_t channel, std::string_view ti
 
 bool StagingArea::discard(std::int64_t channel)
 {
-    if (_count == 0)
-        return true;
-    sqlite::Statement* remove = statement(_discardChannel, "DELETE FROM temp.staged_item WHERE channel = ?1");
-    if (!remove)
-        return false;
-    remove->bind(1, channel);
-    return remove->run();
+    if (_count != 0) {
+        sqlite::Statement* remove = statement(_discardChannel, "DELETE FROM temp.staged_item WHERE channel = ?1");
+        if (!remove)
+            return false;
+        remove->bind(1, channel);
+        if (!remove->run())
+            return false;
+    }
+    if (_stateCount != 0) {
+        sqlite::Statement* remove = statement(_discardState, "DELETE FROM temp.staged_state WHERE feed = ?1");
+        if (!remove)
+            return false;
+        remove->bind(1, channel);
+        if (!remove->run())
+            return false;
+    }
+    return true;
 }
 
 bool StagingArea::moveIntoStore()
 {
+    if (_stateCount != 0) {
+        std::string updates;
+        for (const auto& column : EntityMappings::fetchState().columns())
+            updates.append(updates.empty() ? "" : ", ").append(column.column).append(" = excluded.").append(column.column);
+        sqlite::Statement* move = statement(
+            _moveStates, "INSERT INTO feed_state (feed" + stateColumns() + ") SELECT feed" + stateColumns() +
+                             " FROM temp.staged_state WHERE feed IN (SELECT id FROM feed) ORDER BY feed"
+                             " ON CONFLICT (feed) DO UPDATE SET " + updates);
+        sqlite::Statement* clear = statement(_clearStates, "DELETE FROM temp.staged_state");
+        if (!move || !clear || !move->run() || !clear->run())
+            return false;
+    }
     if (_count == 0)
         return true;
     // A feed that another process removed meanwhile takes its articles

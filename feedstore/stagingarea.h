@@ -4,10 +4,16 @@
 #include "utility/date.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class RSSItem;
+struct FetchState;
 
 // New articles waiting for the next save, kept out of memory in a table
 // private to the connection (SQLite's temporary database), so a refresh run
@@ -18,10 +24,17 @@ class StagingArea {
 public:
     explicit StagingArea(sqlite::Database& database) : _database(database) {}
 
-    bool isEmpty() const { return _count == 0; }
+    bool isEmpty() const { return _count == 0 && _stateCount == 0; }
 
     // Writes the articles, all or none; each must belong to a stored feed.
     bool stage(std::span<RSSItem* const> items);
+
+    // Fetch states of stored feeds wait here too, by feed row; a state
+    // staged again replaces the one before.
+    bool stageFetchStates(const std::vector<std::pair<std::int64_t, const FetchState*>>& states);
+    std::optional<FetchState> fetchState(std::int64_t feed);
+    // The staged states over those given.
+    void addFetchStates(std::unordered_map<std::int64_t, FetchState>& states);
 
     std::int64_t countOfItems(std::int64_t channel, bool unreadOnly);
     bool holdsTitleLinkOrDate(std::int64_t channel, std::string_view title, std::string_view link, Date date);
@@ -32,15 +45,22 @@ public:
     bool discard(std::int64_t channel);
     bool moveIntoStore();
     // After the save committed.
-    void didMoveIntoStore() { _count = 0; }
+    void didMoveIntoStore() { _count = 0, _stateCount = 0; }
 
 private:
     bool prepare();
-    sqlite::Statement* statement(sqlite::Statement& slot, const char* sql);
+    sqlite::Statement* statement(sqlite::Statement& slot, const std::string& sql);
 
     sqlite::Database& _database;
     bool _prepared = false;
     std::int64_t _count = 0;
+    std::int64_t _stateCount = 0;
+    sqlite::Statement _insertState;
+    sqlite::Statement _findState;
+    sqlite::Statement _allStates;
+    sqlite::Statement _discardState;
+    sqlite::Statement _moveStates;
+    sqlite::Statement _clearStates;
     sqlite::Statement _insertItem;
     sqlite::Statement _countItems;
     sqlite::Statement _countUnreadItems;

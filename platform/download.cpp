@@ -285,7 +285,15 @@ private:
         _received += static_cast<std::int64_t>(size);
         if (_stage == Stage::Writing)
             return writeAll(data, size) ? size : writeError;
-        // Held until the delegate has chosen where it goes.
+        // Held until the delegate has chosen where it goes: on a fast link
+        // that is the whole document, so room for the announced length is
+        // made at once rather than by doubling.
+        if (_pending.empty()) {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            if (announced > 0 && announced <= _limits.maximumSize)
+                _pending.reserve(static_cast<std::size_t>(announced));
+        }
         _pending.append(data, size);
         if (!_attentionRequested) {
             _attentionRequested = true;

@@ -97,10 +97,12 @@ private:
         const std::size_t width = outputWidth();
         constexpr int barWidth = 24;
         const int filled = _count > 0 ? barWidth * _progress / _count : (_ended ? barWidth : 0);
-        std::string line = "[" + std::string(filled, '#') + std::string(barWidth - filled, '-') + "] " +
-                           std::to_string(_progress) + "/" + std::to_string(_count);
+        std::string line = "[";
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(barWidth - filled), '-');
+        line.append("] ").append(std::to_string(_progress)).append("/").append(std::to_string(_count));
         if (!_latest.empty())
-            line += "  " + _latest;
+            line.append("  ").append(_latest);
         line = displayText(line, width > 1 ? width - 1 : width);
         // Clear what a longer line before left behind.
         std::cout << "\r" << line << "\033[K" << std::flush;

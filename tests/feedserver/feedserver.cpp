@@ -280,9 +280,11 @@ public:
         _server->new_task_queue = [this] { return new CountingTaskQueue(_counters); };
         // Not cpp-httplib's SO_REUSEPORT: a second server on a taken port must
         // fail, not share it.
-        _server->set_socket_options([](int socket) {
+        _listening = -1;
+        _server->set_socket_options([this](int socket) {
             const int yes = 1;
             ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            _listening = socket;
         });
         _server->set_keep_alive_max_count(1000);
         // Headers and body go out in separate writes; Nagle would hold the
@@ -296,6 +298,11 @@ public:
             _server.reset();
             return false;
         }
+        // cpp-httplib listens with a backlog of five: sixteen clients that
+        // connect at once would see some connections dropped and retried a
+        // second later. Listening again only widens the queue.
+        if (_listening >= 0)
+            ::listen(_listening, SOMAXCONN);
         {
             std::lock_guard lock(_mutex);
             _stopping = false;
@@ -556,6 +563,7 @@ private:
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
     int _port = 0;
+    int _listening = -1;
     std::mutex _mutex;
     std::condition_variable _wake;
     bool _stopping = false;

@@ -101,9 +101,12 @@ TEST_F(FetchStateTest, StatesAreSavedWithTheirFeedsAndGoWithThem)
     RSSFeed* doomed = context.insertNewFeed();
     doomed->setFeedURL("https://example.org/doomed");
     ASSERT_TRUE(stack.save());
+    // Two wait outside memory until the save, one in it.
     context.setFetchState(*stored, someState(1));
-    context.setFetchState(*inserted, someState(2));
     context.setFetchState(*doomed, someState(3));
+    ASSERT_TRUE(context.stageInsertedItems());
+    context.setFetchState(*inserted, someState(2));
+    EXPECT_EQ(context.fetchStateOf(*stored), someState(1));
     EXPECT_TRUE(context.hasChanges());
     {
         RSSPersistentStack other;
