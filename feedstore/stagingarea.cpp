@@ -61,11 +61,7 @@ bool StagingArea::stage(std::span<RSSItem* const> items)
         prepare() ? statement(_insertItem, "INSERT INTO temp.staged_item (title, link, date, content, author, channel, isRead)"
                                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
                   : nullptr;
-    // Writing the temporary table alone takes no lock on the store; a
-    // savepoint also nests in a reading scope's transaction.
-    if (!insert || !_database.execute("SAVEPOINT staging"))
-        return false;
-    for (const RSSItem* item : items) {
+    const bool staged = insert && allOrNone(items, [&](const RSSItem* item) {
         insert->bind(1, item->title());
         insert->bind(2, item->link());
         insert->bind(3, storedDate(item->date()));
@@ -73,7 +69,22 @@ bool StagingArea::stage(std::span<RSSItem* const> items)
         insert->bind(5, item->author());
         insert->bind(6, item->channel()->rowID());
         insert->bind(7, std::int64_t{item->isRead()});
-        if (!insert->run()) {
+        return insert->run();
+    });
+    if (staged)
+        _count += static_cast<std::int64_t>(items.size());
+    return staged;
+}
+
+// Writing the temporary tables alone takes no lock on the store; a
+// savepoint also nests in a reading scope's transaction.
+template <typename Range, typename Write>
+bool StagingArea::allOrNone(const Range& range, Write write)
+{
+    if (!_database.execute("SAVEPOINT staging"))
+        return false;
+    for (const auto& element : range) {
+        if (!write(element)) {
             _database.execute("ROLLBACK TO staging; RELEASE staging");
             return false;
         }
@@ -82,7 +93,6 @@ bool StagingArea::stage(std::span<RSSItem* const> items)
         _database.execute("ROLLBACK TO staging; RELEASE staging");
         return false;
     }
-    _count += static_cast<std::int64_t>(items.size());
     return true;
 }
 
@@ -98,22 +108,14 @@ bool StagingArea::stageFetchStates(const std::vector<std::pair<std::int64_t, con
         prepare() ? statement(_insertState, "INSERT OR REPLACE INTO temp.staged_state (feed" + stateColumns() +
                                                 ") VALUES (?1" + values + ")")
                   : nullptr;
-    if (!insert || !_database.execute("SAVEPOINT staging"))
-        return false;
-    for (const auto& [feed, state] : states) {
-        insert->bind(1, feed);
-        mapping.bindInsert(*insert, *state, {}, 2);
-        if (!insert->run()) {
-            _database.execute("ROLLBACK TO staging; RELEASE staging");
-            return false;
-        }
-    }
-    if (!_database.execute("RELEASE staging")) {
-        _database.execute("ROLLBACK TO staging; RELEASE staging");
-        return false;
-    }
-    _stateCount += static_cast<std::int64_t>(states.size());
-    return true;
+    const bool staged = insert && allOrNone(states, [&](const auto& entry) {
+        insert->bind(1, entry.first);
+        mapping.bindInsert(*insert, *entry.second, {}, 2);
+        return insert->run();
+    });
+    if (staged)
+        _stateCount += static_cast<std::int64_t>(states.size());
+    return staged;
 }
 
 std::optional<FetchState> StagingArea::fetchState(std::int64_t feed)

@@ -49,6 +49,9 @@ public:
 
 private:
     bool prepare();
+    // Runs `write` for each element inside a savepoint: all or none.
+    template <typename Range, typename Write>
+    bool allOrNone(const Range& range, Write write);
     sqlite::Statement* statement(sqlite::Statement& slot, const std::string& sql);
 
     sqlite::Database& _database;
