@@ -3,10 +3,15 @@
 #include "agent/tnexceptionhandler.h"
 #include "platform/application.h"
 
+#include <malloc.h>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    // Every document is held whole for a moment; keeping freed memory for
+    // the next one spares mapping and zeroing fresh pages for each.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     RSSDFeedURLs = feedURLsFromArguments(argc, argv);
     RSSDForceRefresh = forceFromArguments(argc, argv);
     TNExceptionHandler::install();
