@@ -82,42 +82,41 @@ RSSDAppController::~RSSDAppController() = default;
 void RSSDAppController::applicationDidFinishLaunching()
 {
     if (!RSSDFeedURLs.empty())
-        _refreshFeeds(RSSDFeedURLs, false);
+        _refreshFeeds(RSSDFeedURLs, {});
     else
         refreshAllFeeds();
 }
 
+// A run of every feed leaves alone the feeds that failed again and again or
+// whose server asked for time; they count as ended from the start. Feeds
+// named on the command line are fetched whatever their state.
 void RSSDAppController::refreshAllFeeds()
 {
     std::vector<std::string> feedURLs;
+    std::vector<std::string> waitingURLs;
     if (ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext()) {
+        const Date now = currentDate();
+        const auto states = RSSDForceRefresh ? decltype(context->fetchStates())() : context->fetchStates();
         for (const RSSFeed* feed : context->fetchFeeds()) {
-            if (feed->feedURL())
-                feedURLs.push_back(*feed->feedURL());
+            if (!feed->feedURL())
+                continue;
+            feedURLs.push_back(*feed->feedURL());
+            if (const auto state = states.find(feed->rowID()); state != states.end() && isWaiting(state->second, now))
+                waitingURLs.push_back(*feed->feedURL());
         }
     }
-    _refreshFeeds(feedURLs, true);
+    _refreshFeeds(feedURLs, waitingURLs);
 }
 
-void RSSDAppController::_refreshFeeds(const std::vector<std::string>& feedURLs, bool allFeeds)
+void RSSDAppController::_refreshFeeds(const std::vector<std::string>& feedURLs,
+                                      const std::vector<std::string>& waitingURLs)
 {
     _feedURLs.clear();
     _refreshedTitles.clear();
     _feedURLs.insert(feedURLs.begin(), feedURLs.end());
     _numberOfFeeds = static_cast<std::int32_t>(_feedURLs.size());
-    // A run of every feed leaves alone the feeds that failed again and again
-    // or whose server asked for time; they count as ended from the start.
-    // Feeds named on the command line are fetched whatever their state.
-    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
-    if (allFeeds && !RSSDForceRefresh && context) {
-        const Date now = currentDate();
-        const auto states = context->fetchStates();
-        for (const RSSFeed* feed : context->fetchFeeds()) {
-            const auto state = states.find(feed->rowID());
-            if (feed->feedURL() && state != states.end() && isWaiting(state->second, now))
-                _feedURLs.erase(*feed->feedURL());
-        }
-    }
+    for (const std::string& feedURL : waitingURLs)
+        _feedURLs.erase(feedURL);
     RSSDPostFeedWillStartRefresh(_numberOfFeeds);
     _refreshNextFeeds();
     if (_downloadersCount == 0) {
@@ -182,7 +181,7 @@ void RSSDAppController::downloadDidFinish(platform::Download& download)
         // The bytes of the last document merged, again: nothing to read.
         if (previous && previous->digest && *previous->digest == download.bodyDigest()) {
             _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
-            _recordOutcome(address->second, outcomeOf(download, FetchOutcome::Kind::Unchanged));
+            _recordOutcome(address->second, previous, outcomeOf(download, FetchOutcome::Kind::Unchanged));
             _finishDownload(download);
             return;
         }
@@ -201,7 +200,7 @@ void RSSDAppController::downloadDidFinish(platform::Download& download)
                 outcome.error = document ? "not a feed document" : "not well-formed XML";
             }
         }
-        _recordOutcome(address->second, outcome);
+        _recordOutcome(address->second, previous, outcome);
     }
     _finishDownload(download);
 }
@@ -210,7 +209,8 @@ void RSSDAppController::downloadDidFinishUnchanged(platform::Download& download)
 {
     if (const auto address = _initialRequestURLDict.find(download.identity()); address != _initialRequestURLDict.end()) {
         _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
-        _recordOutcome(address->second, outcomeOf(download, FetchOutcome::Kind::Unchanged));
+        _recordOutcome(address->second, _fetchStateOf(address->second),
+                       outcomeOf(download, FetchOutcome::Kind::Unchanged));
     }
     _finishDownload(download);
 }
@@ -221,7 +221,7 @@ void RSSDAppController::downloadDidFailWithError(platform::Download& download, c
         FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Failed);
         outcome.error = download.failureReason();
         outcome.retryAfter = download.retryAfter();
-        _recordOutcome(address->second, outcome);
+        _recordOutcome(address->second, _fetchStateOf(address->second), outcome);
     }
     _finishDownload(download);
 }
@@ -247,12 +247,13 @@ std::optional<std::string> RSSDAppController::_storedTitleOf(const std::string& 
 
 // Every stored feed with the address gets the state; an address no feed
 // has leaves none.
-void RSSDAppController::_recordOutcome(const std::string& feedURL, const FetchOutcome& outcome)
+void RSSDAppController::_recordOutcome(const std::string& feedURL, const std::optional<FetchState>& previous,
+                                       const FetchOutcome& outcome)
 {
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
     if (!context)
         return;
-    const FetchState state = nextFetchState(_fetchStateOf(feedURL), outcome, currentDate());
+    const FetchState state = nextFetchState(previous, outcome, currentDate());
     for (RSSFeed* feed : context->fetchFeedsWithFeedURL(feedURL))
         context->setFetchState(*feed, state);
     // Out of memory with the document's articles, whatever the run's size.

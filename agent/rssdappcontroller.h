@@ -42,10 +42,12 @@ public:
     void terminate();
 
 private:
-    void _refreshFeeds(const std::vector<std::string>& feedURLs, bool allFeeds);
+    // Those of feedURLs also in waitingURLs count as ended at once.
+    void _refreshFeeds(const std::vector<std::string>& feedURLs, const std::vector<std::string>& waitingURLs);
     void _refreshNextFeeds();
     void _finishDownload(platform::Download& download);
-    void _recordOutcome(const std::string& feedURL, const FetchOutcome& outcome);
+    void _recordOutcome(const std::string& feedURL, const std::optional<FetchState>& previous,
+                        const FetchOutcome& outcome);
     std::optional<FetchState> _fetchStateOf(const std::string& feedURL) const;
     std::optional<std::string> _storedTitleOf(const std::string& feedURL) const;
 
