@@ -171,43 +171,52 @@ FetchOutcome outcomeOf(const platform::Download& download, FetchOutcome::Kind ki
 
 } // namespace
 
+// Each end of a download reads the store in one transaction: the feed's
+// state, its title and, for a new document, its stored articles.
 void RSSDAppController::downloadDidFinish(platform::Download& download)
 {
-    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
-    const auto address = _initialRequestURLDict.find(download.identity());
-    const auto path = _tmpXMLFilePathDict.find(download.identity());
-    if (address != _initialRequestURLDict.end() && path != _tmpXMLFilePathDict.end() && context) {
-        const std::optional<FetchState> previous = _fetchStateOf(address->second);
-        // The bytes of the last document merged, again: nothing to read.
-        if (previous && previous->digest && *previous->digest == download.bodyDigest()) {
-            _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
-            _recordOutcome(address->second, previous, outcomeOf(download, FetchOutcome::Kind::Unchanged));
-            _finishDownload(download);
-            return;
-        }
-        FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Updated);
-        // One read of the store per document; its new articles then wait
-        // outside memory until the save.
+    if (ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext()) {
         ManagedObjectContext::ReadingScope reading(*context);
-        {
-            const std::optional<platform::XMLDocument> document = platform::XMLDocument::fromFile(path->second);
-            RSSFeedParser parser(document ? std::optional(document->rootElement()) : std::nullopt, address->second);
-            parser.parseWithManagedObjectContext(context);
-            _refreshedTitles.append(titleForNotice(parser.title()));
-            if (!parser.isRSSNode()) {
-                outcome.kind = FetchOutcome::Kind::Failed;
-                outcome.digest.reset();
-                outcome.error = document ? "not a feed document" : "not well-formed XML";
-            }
-        }
-        _recordOutcome(address->second, previous, outcome);
+        _mergeDocument(download, *context);
     }
     _finishDownload(download);
 }
 
+void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObjectContext& context)
+{
+    const auto address = _initialRequestURLDict.find(download.identity());
+    const auto path = _tmpXMLFilePathDict.find(download.identity());
+    if (address == _initialRequestURLDict.end() || path == _tmpXMLFilePathDict.end())
+        return;
+    const std::optional<FetchState> previous = _fetchStateOf(address->second);
+    // The bytes of the last document merged, again: nothing to read.
+    if (previous && previous->digest && *previous->digest == download.bodyDigest()) {
+        _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
+        _recordOutcome(address->second, previous, outcomeOf(download, FetchOutcome::Kind::Unchanged));
+        return;
+    }
+    FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Updated);
+    {
+        const std::optional<platform::XMLDocument> document = platform::XMLDocument::fromFile(path->second);
+        RSSFeedParser parser(document ? std::optional(document->rootElement()) : std::nullopt, address->second);
+        parser.parseWithManagedObjectContext(&context);
+        _refreshedTitles.append(titleForNotice(parser.title()));
+        if (!parser.isRSSNode()) {
+            outcome.kind = FetchOutcome::Kind::Failed;
+            outcome.digest.reset();
+            outcome.error = document ? "not a feed document" : "not well-formed XML";
+        }
+    }
+    // The new articles then wait outside memory until the save.
+    _recordOutcome(address->second, previous, outcome);
+}
+
 void RSSDAppController::downloadDidFinishUnchanged(platform::Download& download)
 {
-    if (const auto address = _initialRequestURLDict.find(download.identity()); address != _initialRequestURLDict.end()) {
+    const auto address = _initialRequestURLDict.find(download.identity());
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (address != _initialRequestURLDict.end() && context) {
+        ManagedObjectContext::ReadingScope reading(*context);
         _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
         _recordOutcome(address->second, _fetchStateOf(address->second),
                        outcomeOf(download, FetchOutcome::Kind::Unchanged));
@@ -217,7 +226,10 @@ void RSSDAppController::downloadDidFinishUnchanged(platform::Download& download)
 
 void RSSDAppController::downloadDidFailWithError(platform::Download& download, const platform::Error&)
 {
-    if (const auto address = _initialRequestURLDict.find(download.identity()); address != _initialRequestURLDict.end()) {
+    const auto address = _initialRequestURLDict.find(download.identity());
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (address != _initialRequestURLDict.end() && context) {
+        ManagedObjectContext::ReadingScope reading(*context);
         FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Failed);
         outcome.error = download.failureReason();
         outcome.retryAfter = download.retryAfter();

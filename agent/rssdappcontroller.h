@@ -16,6 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
+class ManagedObjectContext;
+
 // Setting of the agent ("~/.config/Corvane/RSSD.conf"): how many downloads
 // run at once, 1 to 16; any other value means 4.
 inline constexpr const char* RSSDMaxConnectionNumber = "RSSDMaxConnectionNumber";
@@ -46,6 +48,7 @@ private:
     void _refreshFeeds(const std::vector<std::string>& feedURLs, const std::vector<std::string>& waitingURLs);
     void _refreshNextFeeds();
     void _finishDownload(platform::Download& download);
+    void _mergeDocument(platform::Download& download, ManagedObjectContext& context);
     void _recordOutcome(const std::string& feedURL, const std::optional<FetchState>& previous,
                         const FetchOutcome& outcome);
     std::optional<FetchState> _fetchStateOf(const std::string& feedURL) const;

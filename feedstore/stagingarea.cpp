@@ -29,9 +29,8 @@ bool StagingArea::prepare()
     // once, and fewer, larger writes cost the kernel less. A long document
     // is staged while it is merged, so the repeat test probes the staged
     // articles by index, as it does the stored ones.
-    // Its journal only serves to undo a half-staged document, so it stays
-    // in memory, and a cache of a few documents keeps staging from spilling
-    // to the temporary file page by page.
+    // A cache of a few documents keeps staging from spilling to the
+    // temporary file page by page.
     _prepared = _database.execute("PRAGMA temp.page_size = 16384") &&
                 _database.execute("PRAGMA temp.cache_size = -8192") &&
                 _database.execute("CREATE TEMP TABLE IF NOT EXISTS staged_item ("
@@ -220,11 +219,12 @@ bool StagingArea::moveIntoStore()
     if (_count == 0)
         return true;
     // A feed that another process removed meanwhile takes its articles
-    // with it; everything else still lands.
+    // with it; everything else still lands. Read in staging order, not
+    // through an index, whose order would have to be sorted back.
     sqlite::Statement* move =
         statement(_moveItems, "INSERT INTO item (title, link, date, content, author, channel, isRead)"
-                              " SELECT title, link, date, content, author, channel, isRead FROM temp.staged_item"
-                              " WHERE channel IN (SELECT id FROM feed) ORDER BY id");
+                              " SELECT title, link, date, content, author, channel, isRead"
+                              " FROM temp.staged_item NOT INDEXED WHERE channel IN (SELECT id FROM feed) ORDER BY id");
     sqlite::Statement* clear = statement(_clearItems, "DELETE FROM temp.staged_item");
     return move && clear && move->run() && clear->run();
 }

@@ -1,10 +1,10 @@
 #include "platform/download.h"
 
 #include "platform/curlmulti.h"
+#include "platform/documentdigest.h"
 #include "platform/downloadfailure.h"
 #include "platform/httpresponse.h"
 
-#include <QCryptographicHash>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -173,7 +173,7 @@ public:
             endWithFailure(writeProblem());
             return;
         }
-        _bodyDigest = _digest.result().toHex().toStdString();
+        _bodyDigest = _digest.finish();
         _stage = Stage::Ended;
         _delegate.downloadDidFinish(*_owner);
     }
@@ -233,6 +233,9 @@ private:
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(_limits.stallTime.count()));
         set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_limits.maximumSize));
+        // Documents are read in pieces of this size: larger ones than the
+        // default 16 KiB take a quarter of the reads and writes.
+        set(CURLOPT_BUFFERSIZE, 128L * 1024);
 
         const std::pair<std::string_view, const std::optional<std::string>&> validators[] = {
             {"If-None-Match: ", request.entityTag},
@@ -366,7 +369,7 @@ private:
 
     bool writeAll(const char* data, size_t size)
     {
-        _digest.addData(QByteArrayView(data, static_cast<qsizetype>(size)));
+        _digest.add(data, size);
         while (size > 0) {
             const ssize_t written = ::write(_file, data, size);
             if (written < 0) {
@@ -437,10 +440,7 @@ private:
     int _writeErrno = 0;
 
     HTTPResponse _response;
-    // BLAKE2b-256: collision-resistant like SHA-256, yet Qt's code for it
-    // runs 2.4 times as fast (measured on 30 MB: 470 against 194 MB/s).
-    // SHA-1 is faster still, but its collisions can be made.
-    QCryptographicHash _digest {QCryptographicHash::Blake2b_256};
+    DocumentDigest _digest;
     std::string _bodyDigest;
     std::string _failureReason;
 };

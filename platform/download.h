@@ -104,7 +104,7 @@ public:
     // The address the followed redirects ended at; the address given to
     // start before any answer came.
     std::string effectiveURL() const;
-    // Once downloadDidFinish is called: the BLAKE2b-256 digest of the
+    // Once downloadDidFinish is called: the SHA-256 digest of the
     // document as written (after its content coding is undone), as 64
     // lowercase hexadecimal digits. Equal documents have equal digests, so an
     // unchanged one can be told apart without reading it. Empty otherwise.

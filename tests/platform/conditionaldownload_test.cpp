@@ -273,7 +273,7 @@ TEST_F(ConditionalDownloadTest, DigestsTheDocumentAsWritten)
         ASSERT_TRUE(download);
         ASSERT_EQ(recorder.events.back().kind, Event::Finish) << recorder.events.back().text;
         EXPECT_EQ(download->bodyDigest(),
-            QCryptographicHash::hash(QByteArrayView(c.content), QCryptographicHash::Blake2b_256).toHex().toStdString());
+            QCryptographicHash::hash(QByteArrayView(c.content), QCryptographicHash::Sha256).toHex().toStdString());
         digests[c.path] = download->bodyDigest();
     }
     EXPECT_EQ(digests["/feed.xml"], digests["/gzip/feed.xml"]);
