@@ -1,8 +1,9 @@
 #include "agent/feedurls.h"
 #include "agent/rssdappcontroller.h"
-#include "agent/tnexceptionhandler.h"
+#include "platform/tnexceptionhandler.h"
 #include "platform/application.h"
 
+#include <csignal>
 #include <malloc.h>
 #include <memory>
 
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     // the next one spares mapping and zeroing fresh pages for each.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    // Past a file-size limit, a write fails with EFBIG like any failed
+    // write, instead of the signal killing the agent without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     RSSDFeedURLs = feedURLsFromArguments(argc, argv);
     RSSDForceRefresh = forceFromArguments(argc, argv);
     TNExceptionHandler::install();

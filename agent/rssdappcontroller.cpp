@@ -3,10 +3,11 @@
 #include "agent/feedurls.h"
 #include "agent/fetchrules.h"
 #include "agent/rssdnotifications.h"
+#include "agent/rssdprogram.h"
 #include "feedparsing/rssfeedparser.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/temporarydirectory.h"
+#include "platform/signalwatcher.h"
 #include "platform/xmldocument.h"
 #include "utility/uuid.h"
 
@@ -14,8 +15,8 @@
 #include <QLocale>
 #include <QSettings>
 
-#include <cerrno>
-#include <sys/stat.h>
+#include <csignal>
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -46,26 +47,10 @@ int maximumConnections()
     return value >= 1 && value <= 16 ? value : 4;
 }
 
-// "Corvane" in the user's private temporary folder, made when missing. A
-// temporary folder that is not private is never used: the path is then
-// empty, and downloads fail to write.
-std::string downloadFolder()
+std::chrono::seconds downloadTimeLimit()
 {
-    static const std::string folder = [] {
-        platform::Error error;
-        const std::string temporary = platform::temporaryDirectory(&error);
-        if (temporary.empty()) {
-            platform::presentError(error);
-            return std::string();
-        }
-        return temporary + "/Corvane";
-    }();
-    if (!folder.empty()) {
-        struct stat info;
-        if (stat(folder.c_str(), &info) != 0)
-            mkdir(folder.c_str(), 0700);
-    }
-    return folder;
+    const int value = QSettings("Corvane", "RSSD").value(RSSDDownloadTimeLimit).toInt();
+    return std::chrono::seconds(value >= 1 && value <= 86'400 ? value : 300);
 }
 
 } // namespace
@@ -81,10 +66,62 @@ RSSDAppController::~RSSDAppController() = default;
 
 void RSSDAppController::applicationDidFinishLaunching()
 {
+    if (!_beginRun())
+        return;
     if (!RSSDFeedURLs.empty())
         _refreshFeeds(RSSDFeedURLs, {});
     else
         refreshAllFeeds();
+}
+
+bool RSSDAppController::_beginRun()
+{
+    platform::Error error;
+    platform::FileLock::Outcome outcome;
+    _runLock = platform::FileLock::acquire(RSSDRunLockPath(), RSSDRunLockWait, outcome, &error);
+    if (!_runLock) {
+        if (outcome == platform::FileLock::Outcome::Busy) {
+            std::cerr << "rssd: "
+                      << QCoreApplication::translate("RSSDAppController", "a refresh is already running")
+                             .toStdString()
+                      << std::endl;
+            platform::terminateApplication(RSSDAlreadyRunningStatus);
+        } else {
+            platform::presentError(error);
+            platform::terminateApplication(1);
+        }
+        return false;
+    }
+    // Under the lock: no other run of this store is about, and the folders
+    // of runs of other stores are told apart by their own locks.
+    if (std::optional<RunFolder> folder = RunFolder::make(error))
+        _runFolder.emplace(std::move(*folder));
+    else {
+        platform::presentError(error);
+        platform::terminateApplication(1);
+        return false;
+    }
+    platform::DownloadLimits limits = platform::Download::limits();
+    limits.totalTime = downloadTimeLimit();
+    platform::Download::setLimits(limits);
+    auto* watcher = new platform::SignalWatcher({SIGTERM, SIGINT, SIGHUP}, QCoreApplication::instance());
+    QObject::connect(watcher, &platform::SignalWatcher::received, [this](int signal) { _stopRun(signal); });
+    return true;
+}
+
+// The downloads still running are cancelled and the feeds not started yet
+// left for the next run; what was merged is saved in the run's one save.
+void RSSDAppController::_stopRun(int)
+{
+    if (_ended)
+        return;
+    _feedURLs.clear();
+    _downloads.clear();
+    _downloadersCount = 0;
+    _tmpXMLFilePathDict.clear();
+    _initialRequestURLDict.clear();
+    RSSDPostFeedDidEndRefresh();
+    terminate();
 }
 
 // A run of every feed leaves alone the feeds that failed again and again or
@@ -148,8 +185,7 @@ void RSSDAppController::_refreshNextFeeds()
 
 void RSSDAppController::downloadDecideDestinationWithSuggestedFilename(platform::Download& download, const std::string&)
 {
-    const std::string folder = downloadFolder();
-    const std::string path = folder.empty() ? std::string() : folder + "/" + BKCreateUUID();
+    const std::string path = _runFolder ? _runFolder->path() + "/" + BKCreateUUID() : std::string();
     _tmpXMLFilePathDict[download.identity()] = path;
     download.setDestinationAllowOverwrite(path, true);
 }
@@ -318,6 +354,9 @@ void RSSDAppController::notifyTimerFired()
 
 void RSSDAppController::terminate()
 {
+    if (_ended)
+        return;
+    _ended = true;
     RSSPersistentStack& stack = RSSPersistentStack::sharedInstance();
     // The one save of the run. A store that could not be opened, or a save
     // that failed, has been presented already; the exit status tells too.

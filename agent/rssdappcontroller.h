@@ -1,13 +1,18 @@
 #pragma once
 
 #include "agent/fetchrules.h"
+#include "agent/runfolder.h"
 #include "platform/application.h"
 #include "platform/download.h"
+#include "platform/filelock.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
+
+#include <chrono>
+#include <optional>
 
 #include <cstdint>
 #include <memory>
@@ -18,9 +23,14 @@
 
 class ManagedObjectContext;
 
-// Setting of the agent ("~/.config/Corvane/RSSD.conf"): how many downloads
-// run at once, 1 to 16; any other value means 4.
+// Settings of the agent ("~/.config/Corvane/RSSD.conf"): how many downloads
+// run at once, 1 to 16 (any other value means 4), and how many seconds one
+// download may take as a whole, 1 to 86400 (any other value means 300).
 inline constexpr const char* RSSDMaxConnectionNumber = "RSSDMaxConnectionNumber";
+inline constexpr const char* RSSDDownloadTimeLimit = "RSSDDownloadTimeLimit";
+
+// How long a run waits for another run of the same store to end.
+inline constexpr std::chrono::seconds RSSDRunLockWait {10};
 
 // One refresh run: fixes the feed addresses, downloads their documents a few
 // at a time into temporary files, merges each into the feed store, reports
@@ -44,6 +54,11 @@ public:
     void terminate();
 
 private:
+    // Takes the run's lock and folder; false when the run cannot go on, and
+    // the application is then told to end with the status that says why.
+    bool _beginRun();
+    // A signal to stop: what was merged so far is saved as at a run's end.
+    void _stopRun(int signal);
     // Those of feedURLs also in waitingURLs count as ended at once.
     void _refreshFeeds(const std::vector<std::string>& feedURLs, const std::vector<std::string>& waitingURLs);
     void _refreshNextFeeds();
@@ -70,4 +85,8 @@ private:
     std::unordered_map<std::uint32_t, std::unique_ptr<platform::Download>> _downloads;
     std::unique_ptr<platform::Download> _endedDownload;
     QTranslator _translator;
+
+    std::optional<platform::FileLock> _runLock;
+    std::optional<RunFolder> _runFolder;
+    bool _ended = false;
 };

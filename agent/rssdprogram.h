@@ -1,11 +1,25 @@
 #pragma once
 
+#include "utility/applicationsupport.h"
+
 #include <QStandardPaths>
 #include <QString>
 
 #include <filesystem>
 #include <initializer_list>
+#include <string>
 #include <unistd.h>
+
+// The lock a refresh run holds for its whole life, beside the store: one
+// run at a time per store. Others may ask whether it is held.
+inline std::string RSSDRunLockPath()
+{
+    return BKApplicationSupportFolder("Corvane") + "/RSS.sql.lock";
+}
+
+// rssd's exit status when another run of the same store went on for longer
+// than it waited; it then posted no notice.
+inline constexpr int RSSDAlreadyRunningStatus = 4;
 
 // Where the refresh agent is, for the programs that start it: installed
 // beside the running program, built beside it in the build tree

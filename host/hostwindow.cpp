@@ -1,7 +1,9 @@
 #include "host/hostwindow.h"
 
 #include "host/errordialogs.h"
+#include "host/hostapplication.h"
 #include "host/refreshcontroller.h"
+#include "platform/tnexceptionhandler.h"
 #include "shelf/tnshelf.h"
 
 #include <QAction>
@@ -18,6 +20,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -76,13 +80,30 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({340, 760});
     setCentralWidget(splitter);
+
+    // shelfhost's application hands what its shelves throw to the window.
+    if (auto* application = qobject_cast<HostApplication*>(QCoreApplication::instance()))
+        application->setWindow(this);
 }
 
 HostWindow::~HostWindow()
 {
+    auto* application = qobject_cast<HostApplication*>(QCoreApplication::instance());
+    if (application && application->window() == this)
+        application->setWindow(nullptr);
+    // Out of the lists first: what happens while they go is no shelf's.
+    std::vector<std::unique_ptr<LoadedShelf>> shelves = std::move(_shelves);
+    _shelves.clear();
+    for (std::unique_ptr<LoadedShelf>& failed : _failedShelves)
+        shelves.push_back(std::move(failed));
+    _failedShelves.clear();
+    for (const std::unique_ptr<LoadedShelf>& shelf : shelves) {
+        const CurrentPlugIn inPlugIn(shelf->plugInName());
+        delete shelf->page();
+    }
     delete _sidePanel;
     _sidePanel = nullptr;
-    _shelves.clear();
+    shelves.clear();
 }
 
 QString HostWindow::defaultBookmarksPath()
@@ -109,22 +130,65 @@ HostObjects HostWindow::hostObjects()
 
 void HostWindow::loadShelves(const QStringList& bundlePaths, const SkipReporter& report)
 {
+    _report = report;
     std::vector<std::unique_ptr<LoadedShelf>> shelves = ::loadShelves(bundlePaths, hostObjects(), report);
     for (std::unique_ptr<LoadedShelf>& loaded : shelves) {
-        _sidePanel->addTab(makeShelfPage(*loaded->shelf()), loaded->title());
+        // The shelf's views get their first events here.
+        QWidget* page = nullptr;
+        QString reason;
+        const bool shown = callIntoPlugIn(
+            loaded->plugInName(), QStringLiteral("placing its views"),
+            [&] {
+                page = makeShelfPage(*loaded);
+                _sidePanel->addTab(page, loaded->title());
+            },
+            &reason);
+        if (!shown) {
+            delete page;
+            report(skipMessage(loaded->bundlePath(), reason));
+            continue;
+        }
+        loaded->setPage(page);
         _shelves.push_back(std::move(loaded));
     }
 }
 
-QWidget* HostWindow::makeShelfPage(TNShelf& shelf)
+LoadedShelf* HostWindow::shelfOwning(const QObject* object) const
 {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
+    for (; object; object = object->parent()) {
+        for (const auto* shelves : {&_shelves, &_failedShelves}) {
+            for (const std::unique_ptr<LoadedShelf>& shelf : *shelves) {
+                if (object == shelf->shelf() || object == shelf->page())
+                    return shelf.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+void HostWindow::shelfFailed(LoadedShelf& shelf, const QString& reason)
+{
+    const auto shown = std::find_if(_shelves.begin(), _shelves.end(),
+                                    [&](const std::unique_ptr<LoadedShelf>& each) { return each.get() == &shelf; });
+    if (shown == _shelves.end())
+        return;
+    _report(skipMessage(shelf.bundlePath(), reason));
+    statusBar()->showMessage(tr("The shelf “%1” failed and was closed: %2").arg(shelf.title(), reason));
+    // Taken out, not deleted: the page stays the panel's.
+    _sidePanel->removeTab(_sidePanel->indexOf(shelf.page()));
+    _failedShelves.push_back(std::move(*shown));
+    _shelves.erase(shown);
+}
+
+QWidget* HostWindow::makeShelfPage(const LoadedShelf& loaded)
+{
+    auto page = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(page.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    const std::optional<QList<QWidget*>> left = shelf.leftBarButtons();
-    const std::optional<QList<QWidget*>> right = shelf.rightBarButtons();
+    const LoadedShelf::BarButtons left = loaded.leftBarButtons();
+    const LoadedShelf::BarButtons right = loaded.rightBarButtons();
     if (left || right) {
         auto* bar = new QWidget;
         bar->setObjectName(QStringLiteral("shelfBar"));
@@ -142,7 +206,7 @@ QWidget* HostWindow::makeShelfPage(TNShelf& shelf)
         layout->addWidget(bar);
     }
 
-    if (QWidget* view = shelf.mainView()) {
+    if (QWidget* view = loaded.shelf()->mainView()) {
         layout->addWidget(view, 1);
         view->show();
     } else {
@@ -150,7 +214,7 @@ QWidget* HostWindow::makeShelfPage(TNShelf& shelf)
         empty->setAlignment(Qt::AlignCenter);
         layout->addWidget(empty, 1);
     }
-    return page;
+    return page.release();
 }
 
 void HostWindow::listOpened(const QString& how, const QString& title, const QUrl& url)

@@ -40,7 +40,18 @@ public:
     static QString defaultBookmarksPath();
 
     // Makes the shelves of the bundles and shows them in the side panel.
+    // `report` is given the line for each bundle left out, now or when its
+    // shelf fails later (shelfFailed), for which it is kept.
     void loadShelves(const QStringList& bundlePaths, const SkipReporter& report = reportOnStandardError);
+
+    // The shelf that `object` is part of: the shelf itself or anything on
+    // its page (its views, its bar, their menus); nothing for the host's own.
+    // Shelves taken out (shelfFailed) included.
+    LoadedShelf* shelfOwning(const QObject* object) const;
+    // Takes a shelf that threw out of the side panel, with its one line (to
+    // the reporter and in the status bar). Its objects stay until the window
+    // goes, since a call of its may still be under way. Once per shelf.
+    void shelfFailed(LoadedShelf& shelf, const QString& reason);
 
     HostObjects hostObjects();
     HostAppController& appController() { return _appController; }
@@ -56,7 +67,7 @@ public:
     QLabel* refreshTitles() const { return _refreshTitles; }
 
 private:
-    QWidget* makeShelfPage(TNShelf& shelf);
+    QWidget* makeShelfPage(const LoadedShelf& loaded);
     void listOpened(const QString& how, const QString& title, const QUrl& url);
 
     // Made first, so that errors met while the rest is made reach a dialog.
@@ -65,7 +76,10 @@ private:
     HostBookmarkFactory _bookmarkFactory;
     HostWebHistory _webHistory;
     HostBrowserController* _browserController;
+    // Those shown, in the order of the side panel's tabs, and those taken out.
     std::vector<std::unique_ptr<LoadedShelf>> _shelves;
+    std::vector<std::unique_ptr<LoadedShelf>> _failedShelves;
+    SkipReporter _report = reportOnStandardError;
 
     QTabWidget* _sidePanel = nullptr;
     QListWidget* _openedList = nullptr;

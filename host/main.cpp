@@ -1,8 +1,10 @@
 // shelfhost: a window that loads the shelf plug-ins as a browser would, so
 // they can be used, tried and pictured without one.
+#include "host/hostapplication.h"
 #include "host/hostwindow.h"
 #include "host/scene.h"
 #include "host/shelfloader.h"
+#include "platform/tnexceptionhandler.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -56,7 +58,9 @@ int takeScreenshot(HostWindow& window, const SceneOptions& scene, const QString&
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    // Before Qt starts threads. A crash in a shelf names its bundle.
+    TNExceptionHandler::install();
+    HostApplication application(argc, argv);
     // Shelves that keep settings with QSettings() share ~/.config/Corvane/shelfhost.conf.
     QApplication::setOrganizationName(QStringLiteral("Corvane"));
     QApplication::setApplicationName(QStringLiteral("shelfhost"));

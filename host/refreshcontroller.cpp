@@ -3,6 +3,7 @@
 #include "agent/rssdnotifications.h"
 #include "agent/rssdprogram.h"
 #include "platform/distributednotificationcenter.h"
+#include "platform/filelock.h"
 #include "utility/characterreferences.h"
 
 #include <QAction>
@@ -73,6 +74,11 @@ void RefreshController::refresh()
         emit message(tr("Cannot refresh: the refresh agent rssd is not installed."));
         return;
     }
+    // Another run (rssctl's, a timer's) goes on: its notices show here.
+    if (platform::FileLock::isHeld(RSSDRunLockPath())) {
+        emit message(tr("A refresh is already running."));
+        return;
+    }
     if (_action)
         _action->setEnabled(false);
     if (_bar) {
@@ -132,6 +138,8 @@ void RefreshController::agentFinished(int exitCode, QProcess::ExitStatus status)
 {
     if (status != QProcess::NormalExit)
         emit message(tr("The refresh agent rssd ended abnormally."));
+    else if (exitCode == RSSDAlreadyRunningStatus)
+        emit message(tr("A refresh is already running."));
     else if (exitCode != 0)
         emit message(tr("The refresh agent rssd ended with status %1.").arg(exitCode));
     endRun();

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 bool hasItemViewAbove(const QWidget* widget, const QWidget* top)
@@ -65,47 +67,68 @@ QString popUpContextMenu(QAbstractItemView& view)
                : QStringLiteral("no context menu came up in the %1").arg(QString::fromLatin1(view.metaObject()->className()));
 }
 
-} // namespace
-
-QString arrangeScene(HostWindow& window, const SceneOptions& options)
+// The front shelf's part of the scene: everything here may call into it.
+QString arrangeShelf(LoadedShelf& loaded, const SceneOptions& options)
 {
-    QTabWidget* panel = window.sidePanel();
-    int front = panel->currentIndex();
-    if (!options.shelf.isEmpty()) {
-        front = -1;
-        for (int at = 0; at < static_cast<int>(window.shelves().size()); ++at) {
-            const LoadedShelf& loaded = *window.shelves()[at];
-            const QString folder = QFileInfo(loaded.bundlePath()).fileName();
-            if (loaded.title() == options.shelf || folder == options.shelf ||
-                folder == options.shelf + QLatin1String(".shelf"))
-                front = at;
-        }
-        if (front < 0)
-            return QStringLiteral("no shelf \"%1\"").arg(options.shelf);
-        panel->setCurrentIndex(front);
-        QApplication::processEvents();
-    }
-    if (front < 0)
-        return options.displayStyle || !options.selectPath.isEmpty() || options.contextMenu ? QStringLiteral("no shelf")
-                                                                                            : QString();
-    TNShelf* shelf = window.shelves()[front]->shelf();
     if (options.displayStyle) {
         // The shelves' own vocabulary, asked by name: the host knows no shelf class.
-        if (!QMetaObject::invokeMethod(shelf, "setDisplayStyle", Q_ARG(int, options.displayStyle)))
-            return QStringLiteral("the shelf \"%1\" has no display styles").arg(window.shelves()[front]->title());
+        if (!QMetaObject::invokeMethod(loaded.shelf(), "setDisplayStyle", Q_ARG(int, options.displayStyle)))
+            return QStringLiteral("the shelf \"%1\" has no display styles").arg(loaded.title());
         QApplication::processEvents();
     }
     if (options.selectPath.isEmpty() && !options.contextMenu)
         return {};
-    QAbstractItemView* view = shownItemView(panel->widget(front));
+    QAbstractItemView* view = shownItemView(loaded.page());
     if (!view)
-        return QStringLiteral("the shelf \"%1\" shows no list").arg(window.shelves()[front]->title());
+        return QStringLiteral("the shelf \"%1\" shows no list").arg(loaded.title());
     if (!options.selectPath.isEmpty()) {
         if (QString error = select(*view, options.selectPath); !error.isEmpty())
             return error;
         QApplication::processEvents();
     }
     return options.contextMenu ? popUpContextMenu(*view) : QString();
+}
+
+bool isShown(const HostWindow& window, const LoadedShelf& shelf)
+{
+    const auto& shown = window.shelves();
+    return std::any_of(shown.begin(), shown.end(), [&](const auto& each) { return each.get() == &shelf; });
+}
+
+} // namespace
+
+QString arrangeScene(HostWindow& window, const SceneOptions& options)
+{
+    const auto& shelves = window.shelves();
+    const int current = window.sidePanel()->currentIndex();
+    LoadedShelf* front = current >= 0 && current < static_cast<int>(shelves.size()) ? shelves[current].get() : nullptr;
+    if (!options.shelf.isEmpty()) {
+        front = nullptr;
+        for (const std::unique_ptr<LoadedShelf>& loaded : shelves) {
+            const QString folder = QFileInfo(loaded->bundlePath()).fileName();
+            if (loaded->title() == options.shelf || folder == options.shelf ||
+                folder == options.shelf + QLatin1String(".shelf"))
+                front = loaded.get();
+        }
+        if (!front)
+            return QStringLiteral("no shelf \"%1\"").arg(options.shelf);
+        window.sidePanel()->setCurrentWidget(front->page());
+        QApplication::processEvents();
+    }
+    if (!front)
+        return options.displayStyle || !options.selectPath.isEmpty() || options.contextMenu ? QStringLiteral("no shelf")
+                                                                                            : QString();
+    QString error;
+    QString reason;
+    if (isShown(window, *front) &&
+        !callIntoPlugIn(
+            front->plugInName(), QStringLiteral("arranging the scene"),
+            [&] { error = arrangeShelf(*front, options); }, &reason))
+        window.shelfFailed(*front, reason);
+    // Failed now or in one of the events above.
+    if (!isShown(window, *front))
+        return QStringLiteral("the shelf \"%1\" failed").arg(front->title());
+    return error;
 }
 
 QImage pictureOfWindow(QWidget& window)

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QPluginLoader;
@@ -19,8 +25,9 @@ class TNWebHistory;
 // (Corvane/shelves) and the installed shelves.
 QStringList shelfSearchFolders();
 
-// Every "*.shelf" folder in the folders, in their order and by name inside
-// each; of two with the same folder name, the first found. Folders that are
+// Every "*.shelf" folder in the folders, once, in their order and by name
+// inside each, those of one name in several folders included: the first of
+// them that makes a shelf is the one shown (loadShelves). Folders that are
 // not there are passed over.
 QStringList findShelfBundles(const QStringList& folders);
 
@@ -32,10 +39,26 @@ struct HostObjects {
     TNWebHistory* webHistory = nullptr;
 };
 
-// A shelf with the plug-in it came from. The shelf goes before its plug-in
-// loader does.
+// The name a crash report gives the plug-in of the bundle at `bundlePath`.
+std::string plugInName(const QString& bundlePath);
+
+// Makes `call`, a call into a plug-in that `step` describes. While it runs a
+// crash report names the plug-in (platform/tnexceptionhandler.h); an
+// exception it lets out ends here, and `reason` says "<step> threw <type>:
+// <what()>" for the caller to leave the bundle out. True when it returned.
+bool callIntoPlugIn(std::string_view plugInName, const QString& step, const std::function<void()>& call,
+                    QString* reason);
+
+// "<step> threw <type>: <what()>", on one line, for the exception being
+// handled.
+QString thrownReason(const QString& step);
+
+// A shelf with the plug-in it came from. The views it made that no window
+// took go first, then the shelf, then its plug-in loader.
 class LoadedShelf {
 public:
+    using BarButtons = std::optional<QList<QWidget*>>;
+
     LoadedShelf(std::unique_ptr<QPluginLoader> loader, std::unique_ptr<TNShelf> shelf, QString bundlePath);
     ~LoadedShelf();
     LoadedShelf(const LoadedShelf&) = delete;
@@ -43,26 +66,46 @@ public:
 
     TNShelf* shelf() const { return _shelf.get(); }
     const QString& bundlePath() const { return _bundlePath; }
+    const std::string& plugInName() const { return _plugInName; }
     // The shelf's title, or the bundle folder's name when it has none.
     QString title() const;
+
+    // The views the shelf gave for the ends of its bar as it was loaded;
+    // nothing: no views for that end.
+    BarButtons leftBarButtons() const;
+    BarButtons rightBarButtons() const;
+    void setBarButtons(const BarButtons& left, const BarButtons& right);
+
+    // The window's page that shows the shelf, once there is one.
+    QWidget* page() const { return _page; }
+    void setPage(QWidget* page) { _page = page; }
 
 private:
     std::unique_ptr<QPluginLoader> _loader;
     std::unique_ptr<TNShelf> _shelf;
     QString _bundlePath;
+    std::string _plugInName;
+    std::optional<QList<QPointer<QWidget>>> _leftBarButtons;
+    std::optional<QList<QPointer<QWidget>>> _rightBarButtons;
+    QPointer<QWidget> _page;
 };
 
 // Makes the shelf of the bundle at `path`: loads the plug-in, has it create
 // the bundle's principal class, then initWithBundle, the four host objects,
-// loadMainNib and didLoad, in that order. Nothing, with `reason` saying why,
-// when a step before the host objects fails.
+// loadMainNib, didLoad and the bar's views, in that order. Nothing, with
+// `reason` saying why, when a step fails: a step before the host objects
+// answers nothing, or any call into the plug-in throws.
 std::unique_ptr<LoadedShelf> loadShelf(const QString& path, const HostObjects& hostObjects, QString* reason);
 
-// "shelfhost: skipping <path>: <reason>", given to `report` once per bundle
-// that makes no shelf.
+// "shelfhost: skipping <path>: <reason>", the one line for a bundle left out.
+QString skipMessage(const QString& bundlePath, const QString& reason);
+
+// Given each skip message.
 using SkipReporter = std::function<void(const QString& line)>;
 void reportOnStandardError(const QString& line);
 
-// The shelves of the bundles, in order, the broken ones reported and left out.
+// The shelves of the bundles, in order, the broken ones reported and left
+// out. Of bundles with the same folder name the first that makes a shelf
+// wins: one that fails does not hide a later one.
 std::vector<std::unique_ptr<LoadedShelf>> loadShelves(const QStringList& bundlePaths, const HostObjects& hostObjects,
                                                       const SkipReporter& report = reportOnStandardError);

@@ -232,6 +232,7 @@ private:
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(_limits.connectTimeout.count()));
         set(CURLOPT_LOW_SPEED_LIMIT, 1L);
         set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(_limits.stallTime.count()));
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(_limits.totalTime).count()));
         set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(_limits.maximumSize));
         // Documents are read in pieces of this size: larger ones than the
         // default 16 KiB take a quarter of the reads and writes.

@@ -51,6 +51,9 @@ struct DownloadLimits {
     std::chrono::seconds stallTime {60};
     // Larger documents fail, whether announced or found while writing.
     std::int64_t maximumSize = 32 * 1024 * 1024;
+    // And one that takes longer than this as a whole, however steadily the
+    // bytes come: a server sending a few a second would hold a run for ever.
+    std::chrono::seconds totalTime {300};
 };
 
 // Downloads one http or https URL to a file. Downloads share one connection

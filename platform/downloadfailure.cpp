@@ -18,6 +18,8 @@ std::string sizeText(std::int64_t bytes)
 
 std::string durationText(std::chrono::milliseconds duration)
 {
+    if (duration.count() % 60'000 == 0 && duration.count() >= 120'000)
+        return std::to_string(duration.count() / 60'000) + " min";
     if (duration.count() % 1000 == 0)
         return std::to_string(duration.count() / 1000) + " s";
     return std::to_string(duration.count()) + " ms";
@@ -83,6 +85,11 @@ Failure transferFailure(
     case CURLE_COULDNT_CONNECT:
         return {"the server could not be reached", "could not connect"};
     case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t elapsed = 0;
+        curl_easy_getinfo(easy, CURLINFO_TOTAL_TIME_T, &elapsed);
+        if (std::chrono::microseconds(elapsed) >= limits.totalTime)
+            return {"the download took longer than " + durationText(limits.totalTime),
+                "timed out after " + durationText(limits.totalTime)};
         long requestSent = 0;
         curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSent);
         if (requestSent > 0)

@@ -36,21 +36,9 @@ std::string absoluteVariable(const char* name)
     return value && value[0] == '/' ? std::string(value) : std::string();
 }
 
-} // namespace
-
-std::string temporaryDirectory(Error* error)
+// `folder`, made when missing, if it is private; empty otherwise.
+std::string madePrivate(const std::string& folder, Error* error)
 {
-    const std::string runtime = absoluteVariable("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && whyNotPrivate(runtime).empty())
-        return runtime;
-
-    std::string base = absoluteVariable("TMPDIR");
-    if (base.empty())
-        base = "/tmp";
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    const std::string folder = (base == "/" ? "" : base) + "/corvane-" + std::to_string(::geteuid());
-
     if (::mkdir(folder.c_str(), 0700) == 0) {
         // The umask may have taken the owner's own rights away.
         ::chmod(folder.c_str(), 0700);
@@ -66,6 +54,29 @@ std::string temporaryDirectory(Error* error)
         return {};
     }
     return folder;
+}
+
+} // namespace
+
+std::string temporaryDirectory(Error* error)
+{
+    const std::string runtime = absoluteVariable("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && whyNotPrivate(runtime).empty())
+        return runtime;
+
+    std::string base = absoluteVariable("TMPDIR");
+    if (base.empty())
+        base = "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string folder = (base == "/" ? "" : base) + "/corvane-" + std::to_string(::geteuid());
+
+    return madePrivate(folder, error);
+}
+
+std::string privateSubfolder(const std::string& parent, const std::string& name, Error* error)
+{
+    return madePrivate(parent + "/" + name, error);
 }
 
 } // namespace platform

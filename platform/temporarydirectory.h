@@ -14,4 +14,10 @@ namespace platform {
 // the answer is then empty and `error`, when given, says why.
 std::string temporaryDirectory(Error* error = nullptr);
 
+// `name` inside the private folder `parent`, made with mode 0700 when
+// missing, and private in the same sense; empty, with the reason in `error`,
+// when it cannot be made or is not private (a symbolic link planted there,
+// say).
+std::string privateSubfolder(const std::string& parent, const std::string& name, Error* error = nullptr);
+
 } // namespace platform

@@ -16,6 +16,8 @@ enum ExitStatus : int {
     // refresh: the run ended and was saved, but some feeds could not be
     // fetched or read (each is named on standard error).
     SomeFeedsFailed = 3,
+    // refresh: another refresh of the store was running; none was started.
+    AlreadyRunning = 4,
 };
 
 struct Invocation;

@@ -61,8 +61,9 @@ std::string usageText()
             "A refresh of every feed leaves alone the feeds that failed again and\n"
             "again or whose server asked for time (list shows until when); feeds\n"
             "named are always fetched, and --force fetches every one. refresh names\n"
-            "each feed that failed and then exits with status 3. Other statuses:\n"
-            "0 done, 1 failed, 2 bad command line.\n";
+            "each feed that failed and then exits with status 3, or with 4 when a\n"
+            "refresh was running already. Other statuses: 0 done, 1 failed, 2 bad\n"
+            "command line.\n";
     return text;
 }
 

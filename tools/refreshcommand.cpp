@@ -13,6 +13,7 @@
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 #include "platform/distributednotificationcenter.h"
+#include "platform/filelock.h"
 #include "utility/characterreferences.h"
 
 #include <QCoreApplication>
@@ -154,6 +155,11 @@ int runRefresh(const Invocation& invocation)
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
+    // One run per store: the agent would only wait for the other one.
+    if (platform::FileLock::isHeld(RSSDRunLockPath())) {
+        std::cerr << "rssctl: a refresh is already running" << std::endl;
+        return AlreadyRunning;
+    }
     const QString program = RSSDProgramPath();
     if (program.isEmpty()) {
         std::cerr << "rssctl: cannot find the refresh agent rssd" << std::endl;
@@ -198,6 +204,9 @@ int runRefresh(const Invocation& invocation)
     const Totals after = totals(*context);
     const std::size_t added = after.articles >= before.articles ? after.articles - before.articles : 0;
     std::cout << added << (added == 1 ? " new article, " : " new articles, ") << after.unread << " unread" << std::endl;
+    // It waited for another run in vain, and said so.
+    if (agent.exitCode() == RSSDAlreadyRunningStatus)
+        return AlreadyRunning;
     if (agent.exitCode() != Success)
         return agent.exitCode();
     return reportFailures(*context, started) ? SomeFeedsFailed : Success;

@@ -2,8 +2,10 @@
 //   throw     an uncaught exception from crashTestThrowingFunction
 //   segv      a write to a page without access in crashTestSegfaultFunction
 //   overflow  endless recursion in crashTestRecursingFunction
-#include "agent/tnexceptionhandler.h"
+// A second argument names the plug-in it is in while it dies.
+#include "platform/tnexceptionhandler.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <sys/mman.h>
@@ -40,6 +42,9 @@ int main(int argc, char** argv)
 {
     TNExceptionHandler::install();
     const std::string_view mode = argc > 1 ? argv[1] : "";
+    std::optional<CurrentPlugIn> inPlugIn;
+    if (argc > 2)
+        inPlugIn.emplace(argv[2]);
     if (mode == "throw")
         crashTestThrowingFunction();
     else if (mode == "segv")

@@ -1,4 +1,4 @@
-#include "agent/tnexceptionhandler.h"
+#include "platform/tnexceptionhandler.h"
 
 #include <cerrno>
 #include <csignal>
@@ -44,8 +44,9 @@ struct ChildResult {
     int status = 0;
 };
 
-// Runs the crash child in the given mode; pathVariable, when set, replaces PATH.
-ChildResult runCrashChild(const char* mode, const std::string* pathVariable = nullptr)
+// Runs the crash child in the given mode, in the plug-in when one is named;
+// pathVariable, when set, replaces PATH.
+ChildResult runCrashChild(const char* mode, const std::string* pathVariable = nullptr, const char* plugIn = nullptr)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -60,7 +61,8 @@ ChildResult runCrashChild(const char* mode, const std::string* pathVariable = nu
     envp.push_back(nullptr);
     std::string program = CRASH_CHILD;
     std::string modeArgument = mode;
-    char* argv[] = {program.data(), modeArgument.data(), nullptr};
+    std::string plugInArgument = plugIn ? plugIn : "";
+    char* argv[] = {program.data(), modeArgument.data(), plugIn ? plugInArgument.data() : nullptr, nullptr};
 
     ChildResult result;
     int outPipe[2];
@@ -151,6 +153,45 @@ TEST(CrashLogging, PrintsASymbolisedTraceAndDiesOfTheOriginalCause)
             EXPECT_GT(occurrences(child.out, c.function), 1u) << child.out;
         EXPECT_NE(child.err.find(c.onStandardError), std::string::npos) << child.err;
     }
+}
+
+TEST(CrashLogging, NamesThePlugInItDiedIn)
+{
+    struct Case {
+        const char* mode;
+        int signalNumber;
+        const char* function;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"throw", SIGABRT, "crashTestThrowingFunction",
+         "agent_crash_child: uncaught exception in the plug-in /shelves/Odd.shelf\n"},
+        {"segv", SIGSEGV, "crashTestSegfaultFunction",
+         "agent_crash_child: Segmentation fault in the plug-in /shelves/Odd.shelf\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const ChildResult child = runCrashChild(c.mode, nullptr, "/shelves/Odd.shelf");
+        expectDiedOf(child.status, c.signalNumber);
+        EXPECT_EQ(occurrences(child.err, c.line), 1u) << child.err;
+        EXPECT_EQ(occurrences(child.out, c.function), 1u) << child.out;
+    }
+}
+
+TEST(CurrentPlugIn, TheInnermostIsNamedUntilItEnds)
+{
+    EXPECT_EQ(CurrentPlugIn::name(), "");
+    {
+        const CurrentPlugIn outer("/shelves/Outer.shelf");
+        EXPECT_EQ(CurrentPlugIn::name(), "/shelves/Outer.shelf");
+        {
+            const std::string longName(2 * CurrentPlugIn::maxNameLength, 'x');
+            const CurrentPlugIn inner(longName);
+            EXPECT_EQ(CurrentPlugIn::name(), longName.substr(0, CurrentPlugIn::maxNameLength));
+        }
+        EXPECT_EQ(CurrentPlugIn::name(), "/shelves/Outer.shelf");
+    }
+    EXPECT_EQ(CurrentPlugIn::name(), "");
 }
 
 TEST(CrashLogging, MissingToolCostsOneLine)

@@ -257,6 +257,8 @@ struct Plan {
     int status = 200;
     std::optional<size_t> cut;
     bool stall = false;
+    // Milliseconds between the bytes of the body, one at a time.
+    std::optional<std::chrono::milliseconds> dribble;
     bool gzip = false;
     bool validators = false;
     httplib::Headers headers;
@@ -437,6 +439,9 @@ private:
             } else if (word == "stall") {
                 plan.stall = true;
                 at += 1;
+            } else if (word == "dribble" && numbered) {
+                plan.dribble = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(argument), longestWait);
+                at += 2;
             } else if (word == "gzip") {
                 plan.gzip = true;
                 at += 1;
@@ -532,9 +537,12 @@ private:
         const size_t limit = plan.stall ? std::min(stallBytes, data->size())
                                         : std::min(plan.cut.value_or(data->size()), data->size());
         const bool stall = plan.stall;
+        const auto dribble = plan.dribble;
         const int clientPort = request.remote_port;
-        response.set_content_provider(
-            data->size(), type, [this, data, limit, stall, clientPort](size_t offset, size_t, httplib::DataSink& sink) {
+        response.set_content_provider(data->size(), type,
+            [this, data, limit, stall, dribble, clientPort](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset < limit && dribble)
+                    return wait(*dribble) && sink.write(data->data() + offset, 1);
                 if (offset < limit)
                     return sink.write(data->data() + offset, std::min(writeChunk, limit - offset));
                 if (stall)

@@ -19,6 +19,7 @@
 //   /cut/<bytes>/...    announces the whole length, closes after <bytes>
 //   /stall/...          sends the headers and the first byte, then nothing
 //                       until the client leaves (at most two minutes)
+//   /dribble/<ms>/...   sends the body a byte every <ms> milliseconds
 //   /gzip/...           the document gzip-compressed, with Content-Encoding
 //   /validators/...     the document with an ETag (a quoted hash of the file)
 //                       and a Last-Modified (the file's modification time);

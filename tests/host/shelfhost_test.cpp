@@ -1,3 +1,4 @@
+#include "agent/rssdprogram.h"
 #include "host/errordialogs.h"
 #include "host/hostwindow.h"
 #include "host/refreshcontroller.h"
@@ -5,6 +6,7 @@
 #include "feedstore/rsspersistentstack.h"
 #include "platform/bundle.h"
 #include "platform/errorpresentation.h"
+#include "platform/filelock.h"
 #include "shelf/tnshelf.h"
 
 #include "feedserver/feedserver.h"
@@ -20,6 +22,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
+
+#include <optional>
 #include <QProgressBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -107,6 +111,38 @@ TEST_F(HostWindowTest, EachShelfShowsUnderItsTitleWithItsBar)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), "The test shelf");
     EXPECT_FALSE(panel->widget(1)->findChild<QWidget*>("shelfBar"));
+}
+
+// Everything on a shelf's page is the shelf's, for the application to name
+// it; one that fails is taken out once and kept until the window goes.
+TEST_F(HostWindowTest, AShelfThatFailsIsTakenOutOnceWithOneLine)
+{
+    auto window = makeWindow();
+    QStringList lines;
+    window->loadShelves({QStringLiteral(TEST_SHELVES "/TestShelf.shelf")},
+                        [&](const QString& line) { lines.append(line); });
+    ASSERT_EQ(window->shelves().size(), 1u);
+    LoadedShelf* shelf = window->shelves()[0].get();
+    QWidget* page = window->sidePanel()->widget(0);
+    for (const QObject* part : {static_cast<const QObject*>(shelf->shelf()), static_cast<const QObject*>(page),
+                                static_cast<const QObject*>(page->findChild<QLabel*>()),
+                                static_cast<const QObject*>(page->findChild<QToolButton*>("testShelfButton"))}) {
+        ASSERT_TRUE(part);
+        EXPECT_EQ(window->shelfOwning(part), shelf) << part->metaObject()->className();
+    }
+    EXPECT_FALSE(window->shelfOwning(window->sidePanel()));
+    EXPECT_FALSE(window->shelfOwning(window->openedList()));
+
+    window->shelfFailed(*shelf, "handling a Paint event threw int");
+    window->shelfFailed(*shelf, "handling a Paint event threw int");
+    EXPECT_EQ(lines,
+              QStringList({"shelfhost: skipping " TEST_SHELVES "/TestShelf.shelf: handling a Paint event threw int"}));
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("handling a Paint event threw int"))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(window->sidePanel()->count(), 0);
+    EXPECT_TRUE(window->shelves().empty());
+    // Still the shelf's: a call of its may be under way.
+    EXPECT_EQ(window->shelfOwning(page), shelf);
 }
 
 TEST_F(HostWindowTest, PagesTheShelvesOpenAreListed)
@@ -285,11 +321,19 @@ TEST_F(HostRefreshTest, AnAgentThatFailsIsToldInTheStatusBar)
         bool starts;
         const char* message;
     };
+    std::optional<platform::FileLock> running;
     for (const Failure& failure : {
              Failure{"no such program",
                      [&] { window->refreshController().setAgentProgram(qs(folder / "nowhere/rssd")); }, false,
                      "Cannot start"},
              Failure{"a store that cannot be opened", [&] { breakStore(); }, true, "status 1"},
+             Failure{"another run going on",
+                     [&] {
+                         platform::FileLock::Outcome outcome;
+                         running = platform::FileLock::acquire(RSSDRunLockPath(), std::chrono::milliseconds(0),
+                                                               outcome);
+                     },
+                     false, "A refresh is already running."},
          }) {
         SCOPED_TRACE(failure.name);
         failure.arrange();
@@ -304,7 +348,9 @@ TEST_F(HostRefreshTest, AnAgentThatFailsIsToldInTheStatusBar)
 
 // shelfhost itself, as a person starts it.
 struct Outcome {
-    int status = -1;
+    int status = -1; // -1: it did not exit
+    bool crashed = false;
+    QString out;
     QString err;
 };
 
@@ -316,15 +362,34 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("SHELFHOST_NO_BROWSER", "1");
-        environment.insert("CORVANE_SHELF_PATH", QStringLiteral(TEST_SHELVES ":") + qs(folder / "more"));
+        environment.insert("CORVANE_SHELF_PATH", shelfPath);
         process.setProcessEnvironment(environment);
         process.start(SHELFHOST, arguments);
         Outcome run;
-        if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit)
-            run.status = process.exitCode();
+        if (process.waitForFinished(60000)) {
+            if (process.exitStatus() == QProcess::NormalExit)
+                run.status = process.exitCode();
+            else
+                run.crashed = true;
+        }
+        run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
         run.err = QString::fromLocal8Bit(process.readAllStandardError());
         return run;
     }
+
+    // A bundle of the test shelf's library, or another, with this shelf class.
+    void makeBundle(const std::string& path, const std::string& principalClass,
+                    const std::string& library = TEST_SHELVES "/TestShelf.shelf/TestShelf.so",
+                    const std::string& title = "")
+    {
+        std::filesystem::create_directories(path);
+        std::ofstream(path + "/Info.json") << "{\"NSPrincipalClass\": \"" << principalClass
+                                           << "\", \"TNShelfLibrary\": \"Library.so\""
+                                           << (title.empty() ? "" : ", \"TNShelfTitle\": \"" + title + "\"") << "}";
+        std::filesystem::copy_file(library, path + "/Library.so");
+    }
+
+    QString shelfPath = QStringLiteral(TEST_SHELVES ":") + qs(folder / "more");
 };
 
 TEST_F(HostScreenshotTest, WritesAPictureOfTheWindow)
@@ -391,6 +456,79 @@ TEST_F(HostScreenshotTest, PicturesShowTheAskedShelfStyleBookmarkAndMenu)
         const Outcome run = shelfhost(QStringList{"--screenshot", qs(folder / "refused.png")} + refusal.arguments);
         EXPECT_EQ(run.status, 2) << refusal.said;
         EXPECT_TRUE(run.err.contains(refusal.said)) << run.err.toStdString();
+    }
+}
+
+// Each of these shelves throws at one call of the host's: the window comes
+// up with the others, one line names each, and shelfhost ends as usual.
+TEST_F(HostScreenshotTest, ShelvesThatThrowAreLeftOutWithOneLineEach)
+{
+    struct Throwing {
+        const char* name;
+        const char* principalClass;
+        std::string library;
+        const char* reason;
+    };
+    const std::string testShelf = TEST_SHELVES "/TestShelf.shelf/TestShelf.so";
+    const Throwing throwing[] = {
+        {"PlugInObject", "TestShelf", THROWING_PLUGIN_LIBRARY,
+         "making the plug-in object threw std::runtime_error: the plug-in object would not be made"},
+        {"Factory", "ThrowingFactory", testShelf,
+         "createShelf(\"ThrowingFactory\") threw std::logic_error: createShelf gave up"},
+        {"Constructor", "ThrowingShelf", testShelf,
+         "createShelf(\"ThrowingShelf\") threw std::runtime_error: the shelf would not be made"},
+        {"DidLoad", "DidLoadThrowingShelf", testShelf, "didLoad threw int"},
+        {"Bar", "BarThrowingShelf", testShelf, "rightBarButtons threw std::length_error: no room on the bar"},
+        {"Later", "LaterThrowingShelf", testShelf,
+         "handling a MetaCall event threw std::runtime_error: a queued call went wrong"},
+        // A good bundle of this name comes later in the path.
+        {"Twice", "ThrowingShelf", testShelf, "the shelf would not be made"},
+    };
+    const auto early = [&](const Throwing& shelf) { return folder / ("early/" + std::string(shelf.name) + ".shelf"); };
+    for (const Throwing& shelf : throwing)
+        makeBundle(early(shelf), shelf.principalClass, shelf.library);
+    makeBundle(folder / "late/Twice.shelf", "TestShelf", testShelf, "Second Twice");
+    shelfPath = qs(folder / "early") + QStringLiteral(":" TEST_SHELVES ":") + qs(folder / "late");
+
+    // In front: the later bundle of the name the broken one has.
+    const Outcome run = shelfhost({"--screenshot", qs(folder / "window.png"), "--shelf", "Second Twice"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_GT(std::filesystem::file_size(folder / "window.png"), 0u);
+    // Only ours: the shelves of the build tree may be half built.
+    const QStringList skips = run.err.split('\n').filter("shelfhost: skipping").filter(qs(folder.path()));
+    EXPECT_EQ(skips.size(), static_cast<qsizetype>(std::size(throwing))) << run.err.toStdString();
+    for (const Throwing& shelf : throwing) {
+        SCOPED_TRACE(shelf.name);
+        const QString prefix = QStringLiteral("shelfhost: skipping %1: ").arg(qs(early(shelf)));
+        const QStringList lines = skips.filter(prefix);
+        ASSERT_EQ(lines.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(prefix) && lines[0].endsWith(shelf.reason)) << lines[0].toStdString();
+    }
+    EXPECT_FALSE(run.err.contains(qs(folder / "late"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("TestShelf.shelf")) << run.err.toStdString();
+
+    // The one that failed in the window's loop was taken out of it.
+    const Outcome later = shelfhost({"--screenshot", qs(folder / "later.png"), "--shelf", "Later"});
+    EXPECT_EQ(later.status, 2) << later.err.toStdString();
+    EXPECT_TRUE(later.err.contains("shelfhost: no shelf \"Later\"")) << later.err.toStdString();
+}
+
+// A shelf that crashes takes shelfhost down, but the trace says which.
+TEST_F(HostScreenshotTest, AShelfThatCrashesIsNamedWithTheTrace)
+{
+    for (const char* principalClass : {"CrashingShelf", "LaterCrashingShelf"}) {
+        SCOPED_TRACE(principalClass);
+        const std::string bundle = folder / (std::string(principalClass) + "/Crashing.shelf");
+        makeBundle(bundle, principalClass);
+        shelfPath = qs(folder / principalClass);
+
+        const Outcome run = shelfhost({"--screenshot", qs(folder / "crash.png")});
+        EXPECT_TRUE(run.crashed) << run.status << run.err.toStdString();
+        const QStringList named = run.err.split('\n').filter(qs(bundle));
+        ASSERT_EQ(named.size(), 1) << run.err.toStdString();
+        EXPECT_EQ(named[0], QStringLiteral("shelfhost: Segmentation fault in the plug-in %1").arg(qs(bundle)));
+        // The trace, through eu-addr2line, down to the shelf's own code.
+        EXPECT_TRUE(run.out.contains("testShelfCrash")) << run.out.toStdString();
     }
 }
 

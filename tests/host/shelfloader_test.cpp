@@ -52,7 +52,7 @@ TEST(HostShelfSearch, FoldersComeInOrder)
     EXPECT_TRUE(folders[4].endsWith("/corvane/shelves")) << folders[4].toStdString();
 }
 
-TEST(HostShelfSearch, EveryShelfFolderOnceTheFirstOfEachNameWinning)
+TEST(HostShelfSearch, EveryShelfFolderInTheFoldersOrder)
 {
     TemporaryFolder folder;
     for (const char* bundle : {"first/Feeds.shelf", "second/Feeds.shelf", "second/Bookmarks.shelf", "second/Notes.txt"})
@@ -60,8 +60,44 @@ TEST(HostShelfSearch, EveryShelfFolderOnceTheFirstOfEachNameWinning)
     // A file is no bundle, whatever its name.
     std::ofstream(folder / "second/Plain.shelf") << "not a folder";
 
-    const QStringList bundles = findShelfBundles({qs(folder / "first"), qs(folder / "missing"), qs(folder / "second")});
-    EXPECT_EQ(bundles, QStringList({qs(folder / "first/Feeds.shelf"), qs(folder / "second/Bookmarks.shelf")}));
+    const QStringList bundles = findShelfBundles(
+        {qs(folder / "first"), qs(folder / "missing"), qs(folder / "second"), qs(folder / "first")});
+    EXPECT_EQ(bundles, QStringList({qs(folder / "first/Feeds.shelf"), qs(folder / "second/Bookmarks.shelf"),
+                                    qs(folder / "second/Feeds.shelf")}));
+}
+
+// Of bundles with one name the first that makes a shelf is shown: a broken
+// one does not hide the next, a working one does.
+TEST(HostShelfSearch, TheFirstBundleOfANameThatLoadsWins)
+{
+    TemporaryFolder folder;
+    const auto bundle = [&](const std::string& path, const std::string& principalClass, const std::string& title) {
+        makeFolder(folder / path);
+        std::ofstream(folder / (path + "/Info.json"))
+            << "{\"TNShelfTitle\": \"" << title << "\", \"NSPrincipalClass\": \"" << principalClass
+            << "\", \"TNShelfLibrary\": \"Library.so\"}";
+        std::filesystem::copy_file(testShelfLibrary, folder / (path + "/Library.so"));
+    };
+    bundle("early/Same.shelf", "ThrowingShelf", "Early");
+    makeFolder(folder / "early/Empty.shelf");
+    bundle("middle/Same.shelf", "BarlessShelf", "Middle");
+    bundle("late/Same.shelf", "BarlessShelf", "Late");
+    bundle("late/Empty.shelf", "BarlessShelf", "Filled");
+
+    Host host;
+    QStringList messages;
+    const QStringList bundles = findShelfBundles({qs(folder / "early"), qs(folder / "middle"), qs(folder / "late")});
+    const auto shelves = loadShelves(bundles, host.objects(), [&](const QString& line) { messages.append(line); });
+
+    ASSERT_EQ(shelves.size(), 2u);
+    EXPECT_EQ(shelves[0]->title(), "Middle");
+    EXPECT_EQ(shelves[1]->title(), "Filled");
+    ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    const QString emptySkipped = QStringLiteral("shelfhost: skipping %1: ").arg(qs(folder / "early/Empty.shelf"));
+    EXPECT_TRUE(messages[0].startsWith(emptySkipped)) << messages[0].toStdString();
+    EXPECT_EQ(messages[1], QStringLiteral("shelfhost: skipping %1: createShelf(\"ThrowingShelf\") threw "
+                                          "std::runtime_error: the shelf would not be made")
+                               .arg(qs(folder / "early/Same.shelf")));
 }
 
 TEST(HostShelfLoading, EachStepInOrderWithTheHostObjectsSetBetween)

@@ -96,6 +96,8 @@ TEST_F(DownloadTest, FailsOnceWithoutWritingWhatShouldNotBeWritten)
             true},
         {"stalled", url("/stall/large.xml"), "stopped sending", "timed out after 1 s", true, nullptr,
             {30s, 1s, 32 << 20}},
+        {"dribbling past the whole limit", url("/dribble/100/large.xml"), "took longer than 1 s",
+            "timed out after 1 s", true, nullptr, {30s, 60s, 32 << 20, 1s}},
         {"announced too large", url("/large.xml"), "larger than 1000 bytes", "larger than 1000 bytes", false, nullptr,
             {30s, 60s, 1000}},
         {"found too large", url("/gzip/repetitive.xml"), "larger than 1000 bytes", "larger than 1000 bytes",

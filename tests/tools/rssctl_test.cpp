@@ -1,8 +1,10 @@
 #include "rssctlfixture.h"
 
+#include "agent/rssdprogram.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
+#include "platform/filelock.h"
 #include "platform/xmldocument.h"
 #include "feedserver/feedserver.h"
 #include "utility/dateparsing.h"
@@ -563,6 +565,18 @@ TEST_F(RssctlTest, RefreshNamesEachFeedThatFailedAndExitsWithAStatusOfItsOwn)
 
     writeFile(served / "gone.xml", "<rss version='2.0'><channel><title>Back</title></channel></rss>");
     EXPECT_EQ(rssctl({"refresh", news, server.url("/gone.xml")}, environment).status, 0);
+}
+
+TEST_F(RssctlTest, RefreshWhileAnotherRunGoesOnSaysSoAndStartsNone)
+{
+    ASSERT_EQ(rssctl({"add", "--no-fetch", "https://example.org/feed.xml"}).status, 0);
+    platform::FileLock::Outcome outcome;
+    const auto running = platform::FileLock::acquire(RSSDRunLockPath(), std::chrono::milliseconds(0), outcome);
+    ASSERT_TRUE(running);
+    const Outcome refresh = rssctl({"refresh"});
+    EXPECT_EQ(refresh.status, 4);
+    EXPECT_EQ(refresh.err, "rssctl: a refresh is already running\n");
+    EXPECT_EQ(refresh.out, "");
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // A shelf plug-in for the host's tests. TestShelf writes down each call the
 // host makes of it, with which host objects were set at the time, in its
 // "calls" property, and writes $TEST_SHELF_SETTING to QSettings() when it is
-// set; RefusingShelf turns its bundle down; BarlessShelf has no bar.
+// set; RefusingShelf turns its bundle down; BarlessShelf has no bar. The
+// others fail on purpose, each at one call: they throw or crash.
 #include "platform/bundle.h"
 #include "shelf/tnshelf.h"
 #include "shelf/tnshelfplugin.h"
@@ -9,6 +10,18 @@
 #include <QSettings>
 #include <QStringList>
 #include <QToolButton>
+
+#include <stdexcept>
+#include <sys/mman.h>
+
+// Outside the anonymous namespace, so a crash trace shows it by this name.
+__attribute__((noinline)) void testShelfCrash()
+{
+    // A mapped page without access rather than null: the sanitizers would
+    // report a null store themselves instead of letting the fault happen.
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
 
 namespace {
 
@@ -66,6 +79,43 @@ public:
 
 class BarlessShelf : public TNShelf {};
 
+class ThrowingShelf : public TNShelf {
+public:
+    ThrowingShelf() { throw std::runtime_error("the shelf would not be made"); }
+};
+
+class DidLoadThrowingShelf : public TNShelf {
+public:
+    // Not every exception is a std::exception.
+    void didLoad() override { throw 42; }
+};
+
+class BarThrowingShelf : public TNShelf {
+public:
+    std::optional<QList<QWidget*>> leftBarButtons() override { return QList<QWidget*>{new QToolButton}; }
+    std::optional<QList<QWidget*>> rightBarButtons() override { throw std::length_error("no room on the bar"); }
+};
+
+// Fails once the window runs: a queued call of its throws.
+class LaterThrowingShelf : public TNShelf {
+public:
+    void didLoad() override
+    {
+        QMetaObject::invokeMethod(
+            this, [] { throw std::runtime_error("a queued call went wrong"); }, Qt::QueuedConnection);
+    }
+};
+
+class CrashingShelf : public TNShelf {
+public:
+    CrashingShelf() { testShelfCrash(); }
+};
+
+class LaterCrashingShelf : public TNShelf {
+public:
+    void didLoad() override { QMetaObject::invokeMethod(this, [] { testShelfCrash(); }, Qt::QueuedConnection); }
+};
+
 } // namespace
 
 class TestShelfPlugin : public QObject, public TNShelfPlugin {
@@ -82,6 +132,20 @@ public:
             return new RefusingShelf;
         if (principalClass == QLatin1String("BarlessShelf"))
             return new BarlessShelf;
+        if (principalClass == QLatin1String("ThrowingShelf"))
+            return new ThrowingShelf;
+        if (principalClass == QLatin1String("DidLoadThrowingShelf"))
+            return new DidLoadThrowingShelf;
+        if (principalClass == QLatin1String("BarThrowingShelf"))
+            return new BarThrowingShelf;
+        if (principalClass == QLatin1String("LaterThrowingShelf"))
+            return new LaterThrowingShelf;
+        if (principalClass == QLatin1String("CrashingShelf"))
+            return new CrashingShelf;
+        if (principalClass == QLatin1String("LaterCrashingShelf"))
+            return new LaterCrashingShelf;
+        if (principalClass == QLatin1String("ThrowingFactory"))
+            throw std::logic_error("createShelf gave up");
         return nullptr;
     }
 };

@@ -1,5 +1,6 @@
-#include "tnexceptionhandler.h"
+#include "platform/tnexceptionhandler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -80,6 +81,43 @@ void writeAll(int fd, const char* text, std::size_t length)
         text += written;
         length -= static_cast<std::size_t>(written);
     }
+}
+
+// The plug-in a crash names: written by CurrentPlugIn on the main thread,
+// read by both crash paths. The length is zero while the text changes.
+struct PlugInName {
+    char text[CurrentPlugIn::maxNameLength];
+    std::atomic<std::size_t> length{0};
+};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+PlugInName currentPlugIn;
+
+void setCurrentPlugIn(const char* text, std::size_t length) noexcept
+{
+    currentPlugIn.length.store(0, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(currentPlugIn.text, text, length);
+    currentPlugIn.length.store(length, std::memory_order_release);
+}
+
+// "<program>: <what> in the plug-in <name>", when the program is in one; one
+// write, so the line stays whole.
+void reportCurrentPlugIn(const char* what)
+{
+    const std::size_t length = currentPlugIn.length.load(std::memory_order_acquire);
+    if (length == 0)
+        return;
+    char line[CurrentPlugIn::maxNameLength + 256];
+    char* const end = line + sizeof line - 1;
+    char* out = append(line, end, program_invocation_short_name);
+    out = append(out, end, ": ");
+    out = append(out, end, what);
+    out = append(out, end, " in the plug-in ");
+    for (std::size_t i = 0; i < length && out < end; ++i)
+        *out++ = currentPlugIn.text[i];
+    *out++ = '\n';
+    writeAll(STDERR_FILENO, line, static_cast<std::size_t>(out - line));
 }
 
 // One line, written at once, so it stays whole next to other output.
@@ -174,6 +212,9 @@ void onFatalSignal(int signalNumber)
     pid_t expected = 0;
     if (tracingThread.compare_exchange_strong(expected, self)) {
         const int savedErrno = errno;
+        // sigdescr_np reads a constant table, as strerrordesc_np does.
+        const char* description = sigdescr_np(signalNumber);
+        reportCurrentPlugIn(description ? description : "fatal signal");
         printSignalTrace();
         errno = savedErrno;
     } else if (expected != self) {
@@ -278,23 +319,6 @@ std::string demangled(const char* name)
     return result;
 }
 
-UncaughtException currentException()
-{
-    UncaughtException exception;
-    const std::exception_ptr current = std::current_exception();
-    if (!current)
-        return exception;
-    if (const std::type_info* type = abi::__cxa_current_exception_type())
-        exception.name = demangled(type->name());
-    try {
-        std::rethrow_exception(current);
-    } catch (const std::exception& caught) {
-        exception.reason = caught.what();
-    } catch (...) {
-    }
-    return exception;
-}
-
 void logException(const UncaughtException& exception)
 {
     if (exception.name.empty()) {
@@ -311,6 +335,7 @@ void logException(const UncaughtException& exception)
 {
     static std::atomic_flag entered;
     if (!entered.test_and_set()) {
+        reportCurrentPlugIn("uncaught exception");
         try {
             std::string trace = capturedStackTrace();
             UncaughtException exception = currentException();
@@ -328,6 +353,23 @@ void logException(const UncaughtException& exception)
 }
 
 } // namespace
+
+UncaughtException currentException()
+{
+    UncaughtException exception;
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return exception;
+    if (const std::type_info* type = abi::__cxa_current_exception_type())
+        exception.name = demangled(type->name());
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& caught) {
+        exception.reason = caught.what();
+    } catch (...) {
+    }
+    return exception;
+}
 
 std::vector<std::string> stackTraceToolArguments(pid_t pid, const std::optional<std::string>& stackTrace)
 {
@@ -382,4 +424,21 @@ void TNExceptionHandler::install()
 {
     prepareSignalPath();
     std::set_terminate(onTerminate);
+}
+
+CurrentPlugIn::CurrentPlugIn(std::string_view name) noexcept
+    : _outerLength(currentPlugIn.length.load(std::memory_order_relaxed))
+{
+    std::memcpy(_outer, currentPlugIn.text, _outerLength);
+    setCurrentPlugIn(name.data(), std::min(name.size(), maxNameLength));
+}
+
+CurrentPlugIn::~CurrentPlugIn()
+{
+    setCurrentPlugIn(_outer, _outerLength);
+}
+
+std::string_view CurrentPlugIn::name() noexcept
+{
+    return {currentPlugIn.text, currentPlugIn.length.load(std::memory_order_acquire)};
 }

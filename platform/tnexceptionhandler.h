@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -14,6 +16,10 @@ struct UncaughtException {
     std::optional<std::string> stackTrace;
 };
 
+// The exception being handled, inside a catch block: its type and what(),
+// no trace. Both empty outside one.
+UncaughtException currentException();
+
 // The handler's mask bit for exceptions that reached the terminate handler.
 inline constexpr unsigned logUncaughtExceptionMask = 1u << 0;
 
@@ -23,7 +29,7 @@ inline constexpr unsigned logUncaughtExceptionMask = 1u << 0;
 // is better seen in the output than silently dropped.
 std::vector<std::string> stackTraceToolArguments(pid_t pid, const std::optional<std::string>& stackTrace);
 
-// Logs how the agent died: the stack trace goes through eu-addr2line, which
+// Logs how the program died: the stack trace goes through eu-addr2line, which
 // turns our own addresses into function names and source lines. Has no state
 // of its own; install() keeps the one instance the hooks use.
 class TNExceptionHandler {
@@ -43,4 +49,29 @@ public:
     // on the main thread, before other threads exist; only that thread gets
     // the alternate stack that lets a stack overflow be reported.
     static void install();
+};
+
+// While one lives, a crash report also names the plug-in the program is in,
+// one line on standard error before the trace: "<program>: Segmentation
+// fault in the plug-in <name>" ("uncaught exception" for the terminate
+// handler). Made around each call into a plug-in; they nest, the innermost
+// naming. The name is copied into a fixed buffer, all the signal path reads
+// of it. For the main thread's calls: a crash on another thread names what
+// the main thread is in.
+class CurrentPlugIn {
+public:
+    // Longer names are cut to this many bytes.
+    static constexpr std::size_t maxNameLength = 1023;
+
+    explicit CurrentPlugIn(std::string_view name) noexcept;
+    ~CurrentPlugIn();
+    CurrentPlugIn(const CurrentPlugIn&) = delete;
+    CurrentPlugIn& operator=(const CurrentPlugIn&) = delete;
+
+    // The plug-in a crash now would name; empty outside every one.
+    static std::string_view name() noexcept;
+
+private:
+    char _outer[maxNameLength];
+    std::size_t _outerLength;
 };
