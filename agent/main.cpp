@@ -4,11 +4,54 @@
 #include "platform/application.h"
 
 #include <csignal>
+#include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr char usageText[] =
+    "usage: rssd [--force] [URL...]\n"
+    "\n"
+    "Refreshes the feeds at the URLs, or every stored feed when none is given:\n"
+    "downloads them, merges their new articles into the feed store\n"
+    "($XDG_DATA_HOME/Corvane/RSS.sql, by default ~/.local/share/Corvane/RSS.sql),\n"
+    "saves it once and announces the run on the D-Bus session bus.\n"
+    "\n"
+    "  --force    also fetch the feeds that wait after failures or for their server\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "Settings: ~/.config/Corvane/RSSD.conf (RSSDMaxConnectionNumber,\n"
+    "RSSDDownloadTimeLimit). Exit status: 0 done, 1 the store or the temporary\n"
+    "folder could not be used, 4 a refresh was running already.\n";
+
+// --help and --version are answered before the run is set up: they open no
+// store, take no lock and post no notice. No feed address looks like them.
+std::optional<int> answerWithoutRun(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(usageText, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (argument == "--version") {
+            std::printf("rssd (Corvane) %s\n", CORVANE_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> status = answerWithoutRun(argc, argv))
+        return *status;
     // Every document is held whole for a moment; keeping freed memory for
     // the next one spares mapping and zeroing fresh pages for each.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);

@@ -233,14 +233,13 @@ void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObje
     }
     FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Updated);
     {
-        const std::optional<platform::XMLDocument> document = platform::XMLDocument::fromFile(path->second);
-        RSSFeedParser parser(document ? std::optional(document->rootElement()) : std::nullopt, address->second);
+        RSSFeedParser parser(platform::XMLDocument::parseFile(path->second), address->second);
         parser.parseWithManagedObjectContext(&context);
         _refreshedTitles.append(titleForNotice(parser.title()));
-        if (!parser.isRSSNode()) {
+        if (std::optional<std::string> reason = parser.failureReason()) {
             outcome.kind = FetchOutcome::Kind::Failed;
             outcome.digest.reset();
-            outcome.error = document ? "not a feed document" : "not well-formed XML";
+            outcome.error = std::move(*reason);
         }
     }
     // The new articles then wait outside memory until the save.

@@ -6,6 +6,7 @@
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
+#include "feedstore/unreadcount.h"
 #include "utility/characterreferences.h"
 #include "utility/dateparsing.h"
 
@@ -15,6 +16,13 @@ RSSFeedParser::RSSFeedParser(std::optional<platform::XMLNode> feedNode, std::str
 {
 }
 
+RSSFeedParser::RSSFeedParser(const platform::XMLParseResult& document, std::string urlString)
+    : RSSFeedParser(document.document ? std::optional(document.document->rootElement()) : std::nullopt,
+                    std::move(urlString))
+{
+    _documentFailure = document.failureReason;
+}
+
 RSSFeedParser::~RSSFeedParser() = default;
 
 bool RSSFeedParser::isRSSNode() const
@@ -22,6 +30,15 @@ bool RSSFeedParser::isRSSNode() const
     if (!_feedNode)
         return false;
     return isFeedRootName(_feedNode->name());
+}
+
+std::optional<std::string> RSSFeedParser::failureReason() const
+{
+    if (!_feedNode)
+        return _documentFailure.empty() ? "not well-formed XML" : _documentFailure;
+    if (!isRSSNode())
+        return "not a feed document";
+    return std::nullopt;
 }
 
 std::optional<std::string> RSSFeedParser::lookup(const char* path, std::initializer_list<const char*> prefixes) const
@@ -150,7 +167,5 @@ std::unique_ptr<RSSFeed> RSSFeedParser::takeDetachedFeed()
 
 void RSSFeedParser::updateNumberOfUnreadArticles(RSSFeed& feed)
 {
-    const std::int32_t unread = feed.items().countOfUnread();
-    if (feed.numberOfUnreadArticles() != unread)
-        feed.setNumberOfUnreadArticles(unread);
+    ::updateNumberOfUnreadArticles(feed);
 }

@@ -18,10 +18,16 @@ class RSSFeedParser {
 public:
     // The root element may be missing (a document that did not parse).
     RSSFeedParser(std::optional<platform::XMLNode> feedNode, std::string urlString);
+    // A document as parsed, which keeps why it did not parse.
+    RSSFeedParser(const platform::XMLParseResult& document, std::string urlString);
     ~RSSFeedParser();
 
     // The root is "rss", "rdf:RDF" or "feed", exactly.
     bool isRSSNode() const;
+    // Why the document is no feed: why it did not parse ("not well-formed
+    // XML", "refused: an element has more than 256 attributes") or "not a
+    // feed document"; nothing for a feed.
+    std::optional<std::string> failureReason() const;
     const std::string& URLString() const { return _urlString; }
 
     // Channel lookups: the first matching node's text, or nothing. A lookup
@@ -68,5 +74,6 @@ private:
 
     std::string _urlString;
     std::optional<platform::XMLNode> _feedNode;
+    std::string _documentFailure;
     std::unique_ptr<RSSFeed> _detachedFeed;
 };

@@ -1,5 +1,6 @@
 #include "articlelistmodel.h"
 
+#include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 
@@ -7,69 +8,121 @@
 #include <QFont>
 #include <QLocale>
 
-#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+namespace {
+
+QString shownTitle(const RSSItem& item)
+{
+    if (item.title() && !item.title()->empty())
+        return QString::fromStdString(*item.title());
+    return ArticleListModel::tr("Untitled Article");
+}
+
+} // namespace
+
+namespace {
+
+QDateTime localDateTime(const RSSItem& item)
+{
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(item.date()->time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(milliseconds).toLocalTime();
+}
+
+} // namespace
 
 QString articleDateText(const RSSItem& item)
 {
     if (!item.date())
         return {};
-    const auto milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(item.date()->time_since_epoch()).count();
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(milliseconds), QLocale::ShortFormat);
+    const QDateTime date = localDateTime(item);
+    // Today's articles by their time, older ones by their day: the list stays narrow.
+    if (date.date() == QDate::currentDate())
+        return QLocale::system().toString(date.time(), QLocale::ShortFormat);
+    return QLocale::system().toString(date.date(), QLocale::ShortFormat);
+}
+
+QString articleFullDateText(const RSSItem& item)
+{
+    return item.date() ? QLocale::system().toString(localDateTime(item), QLocale::LongFormat) : QString();
 }
 
 ArticleListModel::ArticleListModel(QObject* parent)
-    : QAbstractItemModel(parent)
+    : QAbstractTableModel(parent)
 {
 }
 
 void ArticleListModel::setFeed(RSSFeed* feed)
 {
-    if (feed == _feed)
+    if (feed == _feed && !_allUnread)
         return;
     _feed = feed;
-    reload();
+    _allUnread = nullptr;
+    replaceItems(fetchItems({}));
 }
 
-void ArticleListModel::setTitleFilter(const QString& text)
+void ArticleListModel::showAllUnread(ManagedObjectContext* context)
 {
-    if (text == _titleFilter)
-        return;
-    _titleFilter = text;
-    reload();
+    _feed = nullptr;
+    _allUnread = context;
+    // Chosen afresh: the articles read meanwhile go.
+    replaceItems(fetchItems({}));
 }
 
-std::vector<RSSItem*> ArticleListModel::fetchItems() const
+std::vector<RSSItem*> ArticleListModel::fetchItems(const std::vector<RSSItem*>& kept) const
 {
-    if (!_feed || _feed->isDeleted())
+    if (_feed)
+        return _feed->isDeleted() ? std::vector<RSSItem*>() : _feed->items().allObjects();
+    if (!_allUnread)
         return {};
-    std::vector<RSSItem*> items = _feed->items().allObjects();
-    const QString filter = _titleFilter.trimmed();
-    if (!filter.isEmpty()) {
-        std::erase_if(items, [&](const RSSItem* item) {
-            return !QString::fromStdString(item->title().value_or("")).contains(filter, Qt::CaseInsensitive);
-        });
+    std::vector<RSSItem*> items;
+    std::unordered_set<const RSSItem*> listed;
+    for (RSSItem* item : kept) {
+        if (!item->isDeleted() && item->channel() && !item->channel()->isDeleted()) {
+            items.push_back(item);
+            listed.insert(item);
+        }
     }
-    // Newest first; undated articles after dated ones, the last stored first.
-    std::sort(items.begin(), items.end(), [](const RSSItem* a, const RSSItem* b) {
-        if (a->date() != b->date())
-            return !b->date() || (a->date() && *a->date() > *b->date());
-        return a->rowID() > b->rowID();
-    });
+    for (RSSFeed* feed : _allUnread->fetchFeeds()) {
+        // The stored count spares loading the feeds with nothing unread.
+        if (feed->numberOfUnreadArticles() == 0)
+            continue;
+        for (RSSItem* item : feed->items().allObjects()) {
+            if (!item->isRead() && !listed.count(item))
+                items.push_back(item);
+        }
+    }
     return items;
+}
+
+void ArticleListModel::replaceItems(std::vector<RSSItem*> items)
+{
+    const bool sameRows = items == _items;
+    if (!sameRows)
+        beginResetModel();
+    _items = std::move(items);
+    _titles.clear();
+    _titles.reserve(_items.size());
+    _ages.clear();
+    _ages.reserve(_items.size());
+    for (const RSSItem* item : _items) {
+        _titles.push_back(shownTitle(*item));
+        const std::int64_t undated = std::numeric_limits<std::int64_t>::min();
+        _ages.push_back({item->date() ? item->date()->time_since_epoch().count() : undated, item->rowID()});
+    }
+    if (!sameRows)
+        endResetModel();
+    else if (!_items.empty())
+        // Only the read state moves for articles already listed: the order
+        // and the search stay as they are.
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole, IsReadRole});
 }
 
 void ArticleListModel::reload()
 {
-    std::vector<RSSItem*> items = fetchItems();
-    if (items == _items) {
-        if (!_items.empty())
-            emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
-        return;
-    }
-    beginResetModel();
-    _items = std::move(items);
-    endResetModel();
+    replaceItems(fetchItems(_items));
 }
 
 RSSItem* ArticleListModel::itemAt(const QModelIndex& index) const
@@ -83,21 +136,23 @@ QModelIndex ArticleListModel::indexOfItem(std::int64_t rowID) const
 {
     for (std::size_t row = 0; row < _items.size(); ++row) {
         if (rowID != 0 && _items[row]->rowID() == rowID)
-            return index(static_cast<int>(row), 0);
+            return index(static_cast<int>(row), TitleColumn);
     }
     return {};
 }
 
-QModelIndex ArticleListModel::index(int row, int column, const QModelIndex& parent) const
+bool ArticleListModel::isOlder(int left, int right) const
 {
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
-        return {};
-    return createIndex(row, column);
+    return _ages[static_cast<std::size_t>(left)] < _ages[static_cast<std::size_t>(right)];
 }
 
-QModelIndex ArticleListModel::parent(const QModelIndex&) const
+QString ArticleListModel::feedTitleAt(int row) const
 {
-    return {};
+    const RSSFeed* feed = _items.at(static_cast<std::size_t>(row))->channel();
+    if (!feed)
+        return {};
+    return QString::fromStdString(feed->title() && !feed->title()->empty() ? *feed->title()
+                                                                             : feed->feedURL().value_or(""));
 }
 
 int ArticleListModel::rowCount(const QModelIndex& parent) const
@@ -117,11 +172,11 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (index.column() == DateColumn)
-            return articleDateText(*item);
-        if (item->title() && !item->title()->empty())
-            return QString::fromStdString(*item->title());
-        return tr("Untitled Article");
+        switch (index.column()) {
+        case DateColumn: return articleDateText(*item);
+        case FeedColumn: return feedTitleAt(index.row());
+        default: return titleAt(index.row());
+        }
     case Qt::ToolTipRole:
         return item->link() ? QString::fromStdString(*item->link()) : QVariant();
     case Qt::FontRole: {
@@ -131,6 +186,14 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const
         font.setBold(true);
         return font;
     }
+    case RowIDRole:
+        return QVariant::fromValue<qint64>(item->rowID());
+    case IsReadRole:
+        return item->isRead();
+    case LinkRole:
+        return item->link() ? QVariant(QString::fromStdString(*item->link())) : QVariant();
+    case DateRole:
+        return item->date() ? QVariant::fromValue<qint64>(item->date()->time_since_epoch().count()) : QVariant();
     default:
         return {};
     }
@@ -143,6 +206,7 @@ QVariant ArticleListModel::headerData(int section, Qt::Orientation orientation, 
     switch (section) {
     case TitleColumn: return tr("Title");
     case DateColumn: return tr("Date");
+    case FeedColumn: return tr("Feed");
     default: return {};
     }
 }

@@ -7,9 +7,30 @@
 #include <QFont>
 #include <QStyle>
 
+namespace {
+
+QFont boldFont()
+{
+    QFont font;
+    font.setBold(true);
+    return font;
+}
+
+QString shownTitle(const RSSFeed& feed)
+{
+    if (feed.title() && !feed.title()->empty())
+        return QString::fromStdString(*feed.title());
+    if (feed.feedURL() && !feed.feedURL()->empty())
+        return QString::fromStdString(*feed.feedURL());
+    return FeedListModel::tr("Untitled Feed");
+}
+
+} // namespace
+
 FeedListModel::FeedListModel(ManagedObjectContext* context, QObject* parent)
-    : QAbstractItemModel(parent)
+    : QAbstractTableModel(parent)
     , _context(context)
+    , _errorIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning))
 {
     reload();
 }
@@ -18,47 +39,53 @@ void FeedListModel::reload()
 {
     std::vector<RSSFeed*> feeds = _context ? _context->fetchFeeds() : std::vector<RSSFeed*>();
     _fetchStates = _context ? _context->fetchStates() : decltype(_fetchStates)();
-    if (feeds == _feeds) {
-        if (!_feeds.empty())
-            emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
-        return;
-    }
-    beginResetModel();
+    const bool sameRows = feeds == _feeds;
+    if (!sameRows)
+        beginResetModel();
     _feeds = std::move(feeds);
-    endResetModel();
+    _titles.clear();
+    _titles.reserve(_feeds.size() + 1);
+    _titles.push_back(tr("All Unread"));
+    for (const RSSFeed* feed : _feeds)
+        _titles.push_back(shownTitle(*feed));
+    if (!sameRows)
+        endResetModel();
+    else
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 RSSFeed* FeedListModel::feedAt(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.model() != this || index.row() >= rowCount())
+    if (!index.isValid() || index.model() != this || index.row() < 1 || index.row() >= rowCount())
         return nullptr;
-    return _feeds[static_cast<std::size_t>(index.row())];
+    return _feeds[static_cast<std::size_t>(index.row() - 1)];
 }
 
 QModelIndex FeedListModel::indexOfFeed(std::int64_t rowID) const
 {
     for (std::size_t row = 0; row < _feeds.size(); ++row) {
         if (rowID != 0 && _feeds[row]->rowID() == rowID)
-            return index(static_cast<int>(row), 0);
+            return index(static_cast<int>(row) + 1, TitleColumn);
     }
     return {};
 }
 
-QModelIndex FeedListModel::index(int row, int column, const QModelIndex& parent) const
+const QString& FeedListModel::titleAt(int row) const
 {
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= ColumnCount)
-        return {};
-    return createIndex(row, column);
+    return _titles.at(static_cast<std::size_t>(row));
 }
 
-QModelIndex FeedListModel::parent(const QModelIndex&) const
+std::int64_t FeedListModel::totalUnread() const
 {
-    return {};
+    std::int64_t total = 0;
+    for (const RSSFeed* feed : _feeds)
+        total += feed->isDeleted() ? 0 : feed->numberOfUnreadArticles();
+    return total;
 }
 
 int FeedListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(_feeds.size());
+    return parent.isValid() ? 0 : static_cast<int>(_feeds.size()) + 1;
 }
 
 int FeedListModel::columnCount(const QModelIndex& parent) const
@@ -68,43 +95,83 @@ int FeedListModel::columnCount(const QModelIndex& parent) const
 
 QVariant FeedListModel::data(const QModelIndex& index, int role) const
 {
-    const RSSFeed* feed = feedAt(index);
-    if (!feed)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const int unread = feed->numberOfUnreadArticles();
-    const auto state = _fetchStates.find(feed->rowID());
-    const bool failed = state != _fetchStates.end() && state->second.error;
+    if (index.row() == 0)
+        return allUnreadData(index.column(), role);
+    const RSSFeed* feed = feedAt(index);
+    return feed ? feedData(*feed, index.row(), index.column(), role) : QVariant();
+}
+
+const FetchState* FeedListModel::failedState(const RSSFeed& feed) const
+{
+    const auto state = _fetchStates.find(feed.rowID());
+    return state != _fetchStates.end() && state->second.error ? &state->second : nullptr;
+}
+
+QVariant FeedListModel::feedData(const RSSFeed& feed, int row, int column, int role) const
+{
+    const int unread = feed.numberOfUnreadArticles();
+    const FetchState* failed = failedState(feed);
     switch (role) {
     case Qt::DisplayRole:
-        if (index.column() == UnreadColumn)
+        if (column == UnreadColumn)
             return unread > 0 ? QVariant(unread) : QVariant();
-        if (feed->title() && !feed->title()->empty())
-            return QString::fromStdString(*feed->title());
-        return QString::fromStdString(feed->feedURL().value_or(tr("Untitled Feed").toStdString()));
+        return titleAt(row);
     case Qt::ToolTipRole: {
-        QString tip = QString::fromStdString(feed->feedURL().value_or(""));
+        QString tip = QString::fromStdString(feed.feedURL().value_or(""));
         if (failed) {
             const Date now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
-            tip += (tip.isEmpty() ? "" : "\n") + tr("Last refresh failed: %1")
-                                                    .arg(QString::fromStdString(fetchStatusText(state->second, now)));
+            tip += (tip.isEmpty() ? "" : "\n") +
+                   tr("Last refresh failed: %1").arg(QString::fromStdString(fetchStatusText(*failed, now)));
         }
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case Qt::DecorationRole:
-        if (!failed || index.column() != TitleColumn)
-            return {};
-        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-    case Qt::FontRole: {
-        if (unread == 0)
-            return {};
-        QFont font;
-        font.setBold(true);
-        return font;
-    }
+        return failed && column == TitleColumn ? QVariant(_errorIcon) : QVariant();
+    case Qt::FontRole:
+        return unread > 0 ? QVariant(boldFont()) : QVariant();
     case Qt::TextAlignmentRole:
-        if (index.column() == UnreadColumn)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return column == UnreadColumn ? QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case RowIDRole:
+        return QVariant::fromValue<qint64>(feed.rowID());
+    case IsAllUnreadRole:
+        return false;
+    case UnreadCountRole:
+        return unread;
+    case FeedURLRole:
+        return feed.feedURL() ? QVariant(QString::fromStdString(*feed.feedURL())) : QVariant();
+    case SiteLinkRole:
+        return feed.link() ? QVariant(QString::fromStdString(*feed.link())) : QVariant();
+    case FetchErrorRole:
+        return failed ? QVariant(QString::fromStdString(*failed->error)) : QVariant();
+    default:
         return {};
+    }
+}
+
+QVariant FeedListModel::allUnreadData(int column, int role) const
+{
+    const std::int64_t total = totalUnread();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (column == UnreadColumn)
+            return total > 0 ? QVariant::fromValue<qint64>(total) : QVariant();
+        return titleAt(0);
+    case Qt::ToolTipRole:
+        return tr("The unread articles of every feed, newest first");
+    case Qt::DecorationRole:
+        return column == TitleColumn && !_allUnreadIcon.isNull() ? QVariant(_allUnreadIcon) : QVariant();
+    case Qt::FontRole:
+        return total > 0 ? QVariant(boldFont()) : QVariant();
+    case Qt::TextAlignmentRole:
+        return column == UnreadColumn ? QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case RowIDRole:
+        return QVariant::fromValue<qint64>(0);
+    case IsAllUnreadRole:
+        return true;
+    case UnreadCountRole:
+        return QVariant::fromValue<qint64>(total);
     default:
         return {};
     }

@@ -2,7 +2,9 @@
 
 #include "feedstore/fetchstate.h"
 
-#include <QAbstractItemModel>
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QString>
 
 #include <cstdint>
 #include <unordered_map>
@@ -11,14 +13,25 @@
 class ManagedObjectContext;
 class RSSFeed;
 
-// The store's feeds, in the order they were subscribed: title and unread
-// count, bold while a feed has unread articles, marked when its last fetch
-// failed (the reason in the tool tip).
-class FeedListModel : public QAbstractItemModel {
+// The "All Unread" entry, then the store's feeds in the order they were
+// stored (FeedSortProxyModel sorts them): title and unread count, bold while
+// there is something unread, marked when the last fetch failed (the reason
+// in the tool tip).
+class FeedListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     enum Column { TitleColumn, UnreadColumn, ColumnCount };
+    enum Role {
+        // The feed's row in the store; 0 for "All Unread".
+        RowIDRole = Qt::UserRole + 1,
+        IsAllUnreadRole,
+        UnreadCountRole,
+        FeedURLRole,
+        SiteLinkRole,
+        // Why the last fetch failed; null when it did not.
+        FetchErrorRole,
+    };
 
     explicit FeedListModel(ManagedObjectContext* context, QObject* parent = nullptr);
 
@@ -26,21 +39,36 @@ public:
     // every row is announced changed.
     void reload();
 
-    RSSFeed* feedAt(const QModelIndex& index) const;
-    // The row of the feed stored at rowID, or an invalid index.
-    QModelIndex indexOfFeed(std::int64_t rowID) const;
-    const std::vector<RSSFeed*>& feeds() const { return _feeds; }
+    void setErrorIcon(const QIcon& icon) { _errorIcon = icon; }
+    void setAllUnreadIcon(const QIcon& icon) { _allUnreadIcon = icon; }
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
+    // Nothing for "All Unread".
+    RSSFeed* feedAt(const QModelIndex& index) const;
+    // The title cell of the feed stored at rowID, or an invalid index.
+    QModelIndex indexOfFeed(std::int64_t rowID) const;
+    QModelIndex allUnreadIndex() const { return index(0, TitleColumn); }
+    bool isAllUnread(const QModelIndex& index) const { return index.isValid() && index.row() == 0; }
+    const std::vector<RSSFeed*>& feeds() const { return _feeds; }
+    // The shown title of row `row`, as sorting compares it.
+    const QString& titleAt(int row) const;
+    std::int64_t totalUnread() const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    QVariant feedData(const RSSFeed& feed, int row, int column, int role) const;
+    QVariant allUnreadData(int column, int role) const;
+    const FetchState* failedState(const RSSFeed& feed) const;
+
     ManagedObjectContext* _context;
     std::vector<RSSFeed*> _feeds;
+    // Row 0 is "All Unread"; then one per feed.
+    std::vector<QString> _titles;
     // How each feed was fetched last, by row, as of the last reload.
     std::unordered_map<std::int64_t, FetchState> _fetchStates;
+    QIcon _errorIcon;
+    QIcon _allUnreadIcon;
 };

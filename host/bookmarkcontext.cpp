@@ -1,11 +1,16 @@
 #include "host/bookmarkcontext.h"
 
+#include "bookmarkimport/bookmarkimporter.h"
+#include "bookmarkimport/xbelreader.h"
+#include "bookmarkimport/xbelwriter.h"
 #include "platform/errorpresentation.h"
 #include "sharedconstants/tnsharedconstants.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QXmlStreamReader>
 
 #include <vector>
@@ -18,17 +23,32 @@ bool isFolderType(const QString& type)
            type == TNBookmarkTypeBookmarkMenu;
 }
 
-// A bookmark's kind, by its href: scripts and saved searches (a browser's
-// query of its places, or a keyword search waiting for its term) are no
-// pages to open.
-const QString& leafType(const QString& href)
+static_assert(BookmarkContext::maximumDepth == bookmarkimport::maximumDepth,
+              "imported bookmarks are cut where the host's own are");
+
+// Another browser's bookmarks, told from XBEL by their content.
+bool isImported(bookmarkimport::BookmarkFormat format)
 {
-    const QStringView address = QStringView(href).trimmed();
-    if (address.startsWith(u"javascript:", Qt::CaseInsensitive))
-        return TNBookmarkTypeJavaScript;
-    if (address.startsWith(u"place:", Qt::CaseInsensitive) || address.contains(u"%s"))
-        return TNBookmarkTypeSmart;
-    return TNBookmarkTypeHTML;
+    return format == bookmarkimport::BookmarkFormat::NetscapeHtml ||
+           format == bookmarkimport::BookmarkFormat::ChromiumJson ||
+           format == bookmarkimport::BookmarkFormat::FirefoxPlaces;
+}
+
+// A bookmark's own icon from the data: address its file gives; null when
+// it is no image, or when there is no GUI application to make icons.
+QIcon iconOfDataUrl(QStringView address)
+{
+    const qsizetype comma = address.indexOf(u',');
+    if (comma < 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QIcon();
+    const QByteArray data = address.sliced(comma + 1).toLatin1();
+    const QByteArray bytes = address.first(comma).endsWith(u";base64", Qt::CaseInsensitive)
+                                 ? QByteArray::fromBase64(data)
+                                 : QByteArray::fromPercentEncoding(data);
+    QPixmap pixmap;
+    if (!pixmap.loadFromData(bytes))
+        return QIcon();
+    return QIcon(pixmap);
 }
 
 // XBEL's yes-or-no attributes, as KDE's bookmark editor writes them.
@@ -62,6 +82,8 @@ BookmarkContext::BookmarkContext(const QString& path)
     QString problem;
     if (!file.open(QIODevice::ReadOnly))
         problem = QStringLiteral("The bookmarks file “%1” cannot be opened: %2.").arg(path, file.errorString());
+    else if (isImported(bookmarkimport::detectBookmarkFormat(file.peek(bookmarkimport::formatDetectionBytes))))
+        problem = readImported();
     else
         problem = read(file);
     if (!problem.isEmpty())
@@ -69,6 +91,19 @@ BookmarkContext::BookmarkContext(const QString& path)
 }
 
 BookmarkContext::~BookmarkContext() = default;
+
+QString BookmarkContext::readImported()
+{
+    // Converted in memory: the browser's file is only read.
+    bookmarkimport::ImportResult imported = bookmarkimport::importBookmarks(_path);
+    QByteArray document = bookmarkimport::xbelDocument(imported.root);
+    QBuffer buffer(&document);
+    buffer.open(QIODevice::ReadOnly);
+    QStringList problems = imported.messages;
+    if (const QString problem = read(buffer); !problem.isEmpty())
+        problems.append(problem);
+    return problems.join(QLatin1Char(' '));
+}
 
 BookmarkContext::Icons BookmarkContext::makeIcons()
 {
@@ -120,6 +155,9 @@ QString BookmarkContext::read(QIODevice& file)
             // A title cut off by the end of the file is not the title.
             if (!reader.hasError())
                 parent->_title = title;
+        } else if (name == QLatin1String("info") && !parent->_isFolder) {
+            if (const QIcon own = iconOfDataUrl(bookmarkimport::readXbelIcon(reader)); !own.isNull())
+                parent->_icon = own;
         } else if (!parent->_isFolder || (!isFolder && name != QLatin1String("bookmark"))) {
             reader.skipCurrentElement();
         } else if (open.size() > static_cast<size_t>(maximumDepth)) {
@@ -143,7 +181,7 @@ QString BookmarkContext::read(QIODevice& file)
             QString href = attributes.hasAttribute(QLatin1String("href"))
                                ? attributes.value(QLatin1String("href")).toString()
                                : QString();
-            const QString& type = leafType(href);
+            const QString& type = bookmarkimport::bookmarkTypeForAddress(href);
             const QIcon& icon = type == TNBookmarkTypeJavaScript ? _icons.script
                                 : type == TNBookmarkTypeSmart    ? _icons.search
                                                                  : _icons.page;

@@ -29,7 +29,8 @@ public:
     // The href as written, even when it is no valid address; null without one.
     QString urlString() const { return _urlString; }
     QString title() const { return _title; }
-    // Never null; bookmarks of one kind share one icon.
+    // Never null: the bookmark's own icon when its file gives one, else the
+    // one all bookmarks of its kind share.
     QIcon icon() const { return _icon; }
     // In index order.
     QList<QObject*> childBookmarks() const { return _children; }
@@ -62,10 +63,13 @@ public:
     // recursively.
     static constexpr int maximumDepth = 200;
 
-    // The bookmarks of the XBEL file at `path`. A file that cannot be opened
-    // or is no XBEL document gives an empty tree; a file that breaks off
-    // gives the entries read before the break. Either is presented once
-    // (platform::presentError), as are entries left out for their depth.
+    // The bookmarks of the XBEL file at `path`, or of another browser's
+    // bookmarks file (bookmarks HTML, Chromium's JSON, Firefox's
+    // places.sqlite, told by their content), converted in memory: the file
+    // is only read. A file that cannot be opened or is no XBEL document gives
+    // an empty tree; a file that breaks off gives the entries read before the
+    // break. Either is presented once (platform::presentError), as are
+    // entries left out for their depth and the importers' messages.
     explicit BookmarkContext(const QString& path);
     ~BookmarkContext() override;
 
@@ -85,6 +89,8 @@ private:
     // Reads the file into the tree under the root; returns what went wrong,
     // in sentences for the person, or nothing.
     QString read(QIODevice& file);
+    // The same for another browser's bookmarks file, through the importers.
+    QString readImported();
 
     QString _path;
     Icons _icons;

@@ -2,7 +2,10 @@
 
 #include "host/errordialogs.h"
 #include "host/hostapplication.h"
+#include "host/newarticlesnotifier.h"
 #include "host/refreshcontroller.h"
+#include "host/refreshschedule.h"
+#include "host/subscriptionactions.h"
 #include "platform/tnexceptionhandler.h"
 #include "shelf/tnshelf.h"
 
@@ -13,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -60,6 +65,13 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent)
             [this](const QString& text) { statusBar()->showMessage(text); });
     if (!_refreshController->canFollowRuns())
         statusBar()->showMessage(tr("No session bus: the progress of a refresh cannot be shown."));
+    _refreshSchedule = new RefreshSchedule(this);
+    connect(_refreshSchedule, &RefreshSchedule::due, _refreshController, &RefreshController::refreshIfIdle);
+    _newArticlesNotifier = new NewArticlesNotifier(this);
+    _subscriptionActions = new SubscriptionActions(this);
+    connect(_subscriptionActions, &SubscriptionActions::message, statusBar(),
+            [this](const QString& text) { statusBar()->showMessage(text); });
+    makeMenus();
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     _sidePanel = new QTabWidget;
@@ -123,6 +135,26 @@ QString HostWindow::defaultBookmarksPath()
     return QStringLiteral(CORVANE_INSTALLED_SAMPLE_BOOKMARKS);
 }
 
+void HostWindow::makeMenus()
+{
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    file->addAction(_subscriptionActions->addFeedAction());
+    file->addAction(_subscriptionActions->importAction());
+    file->addAction(_subscriptionActions->exportAction());
+    file->addSeparator();
+    QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* feeds = menuBar()->addMenu(tr("F&eeds"));
+    feeds->setObjectName(QStringLiteral("feedsMenu"));
+    feeds->addAction(_refreshAction);
+    QMenu* every = feeds->addMenu(tr("Refresh Every"));
+    every->setObjectName(QStringLiteral("refreshEveryMenu"));
+    every->addActions(_refreshSchedule->actions());
+}
+
 HostObjects HostWindow::hostObjects()
 {
     return {&_appController, _browserController, &_bookmarkFactory, &_webHistory};
@@ -149,6 +181,11 @@ void HostWindow::loadShelves(const QStringList& bundlePaths, const SkipReporter&
             continue;
         }
         loaded->setPage(page);
+        // A shelf that can ask for a refresh (the feed shelf's R key) names
+        // its asker; the host knows it only by that name and signal.
+        if (QObject* asker = page->findChild<QObject*>(QStringLiteral("RSSShelfController"));
+            asker && asker->metaObject()->indexOfSignal("refreshRequested()") >= 0)
+            connect(asker, SIGNAL(refreshRequested()), _refreshController, SLOT(refreshIfIdle()));
         _shelves.push_back(std::move(loaded));
     }
 }

@@ -10,12 +10,15 @@
 #include <vector>
 
 class ErrorDialogPresenter;
+class NewArticlesNotifier;
 class QAction;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QTabWidget;
 class RefreshController;
+class RefreshSchedule;
+class SubscriptionActions;
 
 struct HostOptions {
     // The XBEL file of the person's bookmarks; empty: defaultBookmarksPath().
@@ -25,7 +28,8 @@ struct HostOptions {
 };
 
 // The stand-in for a browser window: the shelves in a side panel at the
-// left, the pages they opened in the main area, and "Refresh Feeds".
+// left, the pages they opened in the main area, "Refresh Feeds" (by hand
+// and every so often) and the File menu's subscribing.
 class HostWindow : public QMainWindow {
     Q_OBJECT
 
@@ -59,6 +63,9 @@ public:
     const std::vector<std::unique_ptr<LoadedShelf>>& shelves() const { return _shelves; }
     ErrorDialogPresenter& errorPresenter() const { return *_errorPresenter; }
     RefreshController& refreshController() const { return *_refreshController; }
+    RefreshSchedule& refreshSchedule() const { return *_refreshSchedule; }
+    SubscriptionActions& subscriptionActions() const { return *_subscriptionActions; }
+    NewArticlesNotifier& newArticlesNotifier() const { return *_newArticlesNotifier; }
 
     QTabWidget* sidePanel() const { return _sidePanel; }
     QListWidget* openedList() const { return _openedList; }
@@ -67,6 +74,7 @@ public:
     QLabel* refreshTitles() const { return _refreshTitles; }
 
 private:
+    void makeMenus();
     QWidget* makeShelfPage(const LoadedShelf& loaded);
     void listOpened(const QString& how, const QString& title, const QUrl& url);
 
@@ -87,4 +95,7 @@ private:
     QProgressBar* _refreshBar = nullptr;
     QLabel* _refreshTitles = nullptr;
     RefreshController* _refreshController = nullptr;
+    RefreshSchedule* _refreshSchedule = nullptr;
+    NewArticlesNotifier* _newArticlesNotifier = nullptr;
+    SubscriptionActions* _subscriptionActions = nullptr;
 };

@@ -98,6 +98,13 @@ void RefreshController::refresh()
     _agent->start();
 }
 
+void RefreshController::refreshIfIdle()
+{
+    if (_agent || platform::FileLock::isHeld(RSSDRunLockPath()))
+        return;
+    refresh();
+}
+
 void RefreshController::notice(const QString& name, const QVariantMap& userInfo)
 {
     if (!_bar)

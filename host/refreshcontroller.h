@@ -39,6 +39,9 @@ public:
 
 public slots:
     void refresh();
+    // For the schedule: a run already going, ours or another process's, is
+    // left to go on without a word.
+    void refreshIfIdle();
 
 signals:
     // A failure worth a line in the status bar.

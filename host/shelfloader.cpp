@@ -5,6 +5,7 @@
 #include "shelf/tnshelf.h"
 #include "shelf/tnshelfplugin.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,15 +16,38 @@
 #include <cstdio>
 #include <string_view>
 
+namespace {
+
+// The top folder of the build tree this program was built in.
+QString buildTree()
+{
+    return QFileInfo(QStringLiteral(CORVANE_BUILD_SHELVES)).absolutePath();
+}
+
+} // namespace
+
+bool runsFromBuildTree()
+{
+    const QString tree = QFileInfo(buildTree()).canonicalFilePath();
+    const QString program = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    return !tree.isEmpty() && (program == tree || program.startsWith(tree + QLatin1Char('/')));
+}
+
 QStringList shelfSearchFolders()
 {
     QStringList folders;
     for (const QString& folder : qEnvironmentVariable("CORVANE_SHELF_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
         folders.append(folder);
-    folders.append(QStringLiteral(CORVANE_BUILD_SHELVES));
+    // Where the install rules put them beside the program, wherever the
+    // installed tree was put or moved.
+    folders.append(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" CORVANE_SHELVES_FROM_PROGRAM)));
     folders.append(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                    QStringLiteral("/Corvane/shelves"));
-    folders.append(QStringLiteral(CORVANE_INSTALLED_SHELVES));
+    // An installed copy must not pick up the shelves of a tree that may be
+    // half built, changed or gone.
+    if (runsFromBuildTree())
+        folders.append(QStringLiteral(CORVANE_BUILD_SHELVES));
     return folders;
 }
 

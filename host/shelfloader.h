@@ -21,9 +21,14 @@ class TNShelf;
 class TNWebHistory;
 
 // The folders searched for shelf bundles, in order: $CORVANE_SHELF_PATH
-// (colon-separated), the build tree's shelves, the person's data folder
-// (Corvane/shelves) and the installed shelves.
+// (colon-separated), the installed shelves beside the program
+// (<program's folder>/../lib/corvane/shelves), the person's data folder
+// (Corvane/shelves) and, for a program that runs from the build tree, the
+// build tree's shelves.
 QStringList shelfSearchFolders();
+
+// Whether the running program lies inside the build tree it was built in.
+bool runsFromBuildTree();
 
 // Every "*.shelf" folder in the folders, once, in their order and by name
 // inside each, those of one name in several folders included: the first of

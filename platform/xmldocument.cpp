@@ -1,15 +1,19 @@
 #include "xmldocument.h"
 
 #include "platform/quietlibxml.h"
+#include "platform/xmlshapelimits.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -67,6 +71,26 @@ private:
     QuietLibxml _quiet;
 };
 
+// What every lookup would otherwise search for again: the root element
+// (after any number of comments and instructions) and the namespaces the
+// root declares, however many. Kept in the document's _private field and
+// freed with it.
+struct DocumentIndex {
+    xmlNode* root = nullptr;
+    std::unordered_map<std::string_view, const xmlChar*> rootNamespaces; // "" for the default namespace
+};
+
+const DocumentIndex& indexOf(const xmlDoc* document)
+{
+    return *static_cast<const DocumentIndex*>(document->_private);
+}
+
+void freeDocument(xmlDoc* document)
+{
+    delete static_cast<DocumentIndex*>(document->_private);
+    xmlFreeDoc(document);
+}
+
 template <typename Read>
 std::shared_ptr<xmlDoc> parsed(const Read& read)
 {
@@ -79,9 +103,17 @@ std::shared_ptr<xmlDoc> parsed(const Read& read)
     xmlDocPtr document = read(context.get());
     if (!document)
         return nullptr;
-    std::shared_ptr<xmlDoc> owner(document, xmlFreeDoc);
+    document->_private = nullptr;
+    std::shared_ptr<xmlDoc> owner(document, freeDocument);
     if (!context->wellFormed || !xmlDocGetRootElement(document))
         return nullptr;
+    auto index = std::make_unique<DocumentIndex>();
+    index->root = xmlDocGetRootElement(document);
+    // The first declaration of a prefix is the one in force.
+    for (const xmlNs* ns = index->root->nsDef; ns; ns = ns->next)
+        index->rootNamespaces.emplace(ns->prefix ? reinterpret_cast<const char*>(ns->prefix) : "",
+                                      ns->href ? ns->href : BAD_CAST "");
+    document->_private = index.release();
     return owner;
 }
 
@@ -214,6 +246,69 @@ void forEachText(const xmlNode* top, const Visit& visit)
     }
 }
 
+// Closed when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path)
+        : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    const int fd;
+};
+
+// The bytes of the file, or nothing when it cannot be read.
+std::optional<std::string> contentsOf(const std::string& path)
+{
+    const OpenFile file(path);
+    struct stat status;
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.fd, buffer, sizeof buffer);
+        if (count == 0)
+            return bytes;
+        if (count < 0 && errno != EINTR)
+            return std::nullopt;
+        if (count > 0)
+            bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+constexpr const char* notWellFormed = "not well-formed XML";
+
+struct ParsedBytes {
+    std::shared_ptr<xmlDoc> tree;
+    std::string failureReason;
+};
+
+// The shape is checked first, so libxml2 never sees a refused document.
+ParsedBytes parseBytes(std::string_view data, const char* url)
+{
+    if (data.empty())
+        return {nullptr, notWellFormed};
+    if (data.size() > static_cast<std::size_t>(INT_MAX))
+        return {nullptr, "refused: larger than 2 GiB"};
+    if (std::optional<std::string> refused = shapeRefusal(data))
+        return {nullptr, std::move(*refused)};
+    std::shared_ptr<xmlDoc> tree = parsed([&](xmlParserCtxtPtr context) {
+        return xmlCtxtReadMemory(context, data.data(), static_cast<int>(data.size()), url, nullptr, parseOptions);
+    });
+    if (!tree)
+        return {nullptr, notWellFormed};
+    return {std::move(tree), {}};
+}
+
 } // namespace
 
 XMLDocument::XMLDocument(std::shared_ptr<_xmlDoc> document)
@@ -223,35 +318,39 @@ XMLDocument::XMLDocument(std::shared_ptr<_xmlDoc> document)
 
 std::optional<XMLDocument> XMLDocument::fromFile(const std::string& path)
 {
-    // Opened here and handed over as a descriptor, so libxml2's loader (which
-    // refuses everything during our parses) is never asked for the file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::shared_ptr<xmlDoc> document = parsed([&](xmlParserCtxtPtr context) {
-        return xmlCtxtReadFd(context, fd, path.c_str(), nullptr, parseOptions);
-    });
-    ::close(fd);
-    if (!document)
-        return std::nullopt;
-    return XMLDocument(std::move(document));
+    return parseFile(path).document;
 }
 
 std::optional<XMLDocument> XMLDocument::fromMemory(std::string_view data)
 {
-    if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX))
-        return std::nullopt;
-    std::shared_ptr<xmlDoc> document = parsed([&](xmlParserCtxtPtr context) {
-        return xmlCtxtReadMemory(context, data.data(), static_cast<int>(data.size()), nullptr, nullptr, parseOptions);
-    });
-    if (!document)
-        return std::nullopt;
-    return XMLDocument(std::move(document));
+    return parseMemory(data).document;
+}
+
+// Read whole and parsed from memory, so libxml2's loader (which refuses
+// everything during our parses) is never asked for the file, and the shape
+// is checked on the same bytes that are parsed.
+XMLParseResult XMLDocument::parseFile(const std::string& path)
+{
+    const std::optional<std::string> bytes = contentsOf(path);
+    if (!bytes)
+        return {std::nullopt, "could not be read"};
+    ParsedBytes parsed = parseBytes(*bytes, path.c_str());
+    if (!parsed.tree)
+        return {std::nullopt, std::move(parsed.failureReason)};
+    return {XMLDocument(std::move(parsed.tree)), {}};
+}
+
+XMLParseResult XMLDocument::parseMemory(std::string_view data)
+{
+    ParsedBytes parsed = parseBytes(data, nullptr);
+    if (!parsed.tree)
+        return {std::nullopt, std::move(parsed.failureReason)};
+    return {XMLDocument(std::move(parsed.tree)), {}};
 }
 
 XMLNode XMLDocument::rootElement() const
 {
-    return XMLNode(std::shared_ptr<_xmlNode>(_document, xmlDocGetRootElement(_document.get())));
+    return XMLNode(std::shared_ptr<_xmlNode>(_document, indexOf(_document.get()).root));
 }
 
 XMLNode::XMLNode(std::shared_ptr<_xmlNode> node)
@@ -274,6 +373,14 @@ std::optional<std::string> XMLNode::namespaceForPrefix(std::string_view prefix) 
 {
     if (isAttribute(_node.get()))
         return std::nullopt;
+    const DocumentIndex& index = indexOf(_node->doc);
+    if (_node.get() == index.root) {
+        const auto found = index.rootNamespaces.find(prefix);
+        if (found == index.rootNamespaces.end())
+            return std::nullopt;
+        return std::string(chars(found->second));
+    }
+    // Elsewhere the declarations in scope are few: XMLShapeLimits.
     for (const xmlNs* ns = _node->nsDef; ns; ns = ns->next) {
         std::string_view rest = prefix;
         const bool matches = ns->prefix ? consume(rest, ns->prefix) && rest.empty() : prefix.empty();
@@ -286,18 +393,11 @@ std::optional<std::string> XMLNode::namespaceForPrefix(std::string_view prefix) 
 std::vector<XMLNode> XMLNode::nodesForXPath(std::string_view path) const
 {
     std::vector<XMLNode> found;
-    const xmlNode* node = _node.get();
-    xmlNode* first;
-    if (path.starts_with('/')) {
-        // The first step names the root element itself: start among the
-        // document's own children.
-        first = documentOf(node)->children;
+    const bool fromRoot = path.starts_with('/');
+    if (fromRoot)
         path.remove_prefix(1);
-    } else {
-        if (isAttribute(node))
-            return found;
-        first = node->children;
-    }
+    else if (isAttribute(_node.get()))
+        return found;
     if (!isChildStepPath(path))
         return found;
 
@@ -313,7 +413,20 @@ std::vector<XMLNode> XMLNode::nodesForXPath(std::string_view path) const
                 self(self, sibling->children, steps.substr(slash + 1));
         }
     };
-    collect(collect, first, path);
+    if (!fromRoot) {
+        collect(collect, _node->children, path);
+        return found;
+    }
+    // The first step names the root element itself, the one element among
+    // the document's children.
+    xmlNode* root = indexOf(documentOf(_node.get())).root;
+    const std::size_t slash = path.find('/');
+    if (!hasQualifiedName(root->name, root->ns, path.substr(0, slash)))
+        return found;
+    if (slash == std::string_view::npos)
+        found.push_back(XMLNode(std::shared_ptr<_xmlNode>(_node, root)));
+    else
+        collect(collect, root->children, path.substr(slash + 1));
     return found;
 }
 

@@ -13,6 +13,7 @@ struct _xmlNode;
 namespace platform {
 
 class XMLNode;
+struct XMLParseResult;
 
 // A parsed, read-only XML document. Copies are cheap handles to one tree,
 // which lives as long as any copy of the document or any node taken from it.
@@ -21,10 +22,14 @@ class XMLNode;
 // nothing; the parser never reaches the network, never reads an external DTD
 // or external entity, keeps libxml2's limits on entity expansion and writes
 // nothing on standard error. Internal entities are resolved in the text.
+// A document whose shape exceeds XMLShapeLimits is refused unparsed.
 class XMLDocument {
 public:
     static std::optional<XMLDocument> fromFile(const std::string& path);
     static std::optional<XMLDocument> fromMemory(std::string_view data);
+    // The same, answering why there is no document.
+    static XMLParseResult parseFile(const std::string& path);
+    static XMLParseResult parseMemory(std::string_view data);
 
     XMLNode rootElement() const;
 
@@ -35,6 +40,14 @@ private:
     std::shared_ptr<_xmlDoc> _document;
 };
 
+// A document, or why there is none: "not well-formed XML", "could not be
+// read", or a refusal of its shape ("refused: an element has more than 256
+// attributes").
+struct XMLParseResult {
+    std::optional<XMLDocument> document;
+    std::string failureReason;
+};
+
 // An element, or an attribute (from attributeForName). A small value that
 // keeps its document alive. Strings are UTF-8.
 class XMLNode {
@@ -43,7 +56,8 @@ public:
     std::string name() const;
 
     // The namespace URI this element itself declares for the prefix ("" for
-    // the default namespace); declarations on ancestors do not count.
+    // the default namespace); declarations on ancestors do not count. The
+    // root element's are looked up in a map made once per document.
     std::optional<std::string> namespaceForPrefix(std::string_view prefix) const;
 
     // Elements reached by child steps, in document order. "/a/b" starts at

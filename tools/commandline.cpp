@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::array<std::string_view, 0> noOptions{};
 constexpr std::array<std::string_view, 2> addOptions{"--all", "--no-fetch"};
-constexpr std::array<std::string_view, 1> listOptions{"--json"};
+// --addresses is left out of the usage text: it is for the shell completions.
+constexpr std::array<std::string_view, 2> listOptions{"--json", "--addresses"};
 constexpr std::array<std::string_view, 2> articlesOptions{"--unread", "--json"};
 constexpr std::array<std::string_view, 1> readOptions{"--all"};
 constexpr std::array<std::string_view, 1> refreshOptions{"--force"};
@@ -27,13 +28,15 @@ constexpr std::array commands{
     Command{"remove", "remove URL...", "unsubscribe, with the articles", noOptions, runRemove},
     Command{"import", "import FILE.opml", "subscribe from an OPML file", noOptions, runImport},
     Command{"export", "export", "print the feeds as OPML 2.0", noOptions, runExport},
-    Command{"list", "list [--json]", "show the feeds", listOptions, runList},
+    Command{"list", "list [--json]", "show the feeds", listOptions, runListing},
     Command{"articles", "articles [URL...] [--unread] [--json]", "show the articles of the feeds",
             articlesOptions, runArticles},
     Command{"read", "read (URL... | --all)", "mark the feeds' articles read", readOptions,
             runRead},
     Command{"refresh", "refresh [--force] [URL...]", "run the refresh agent, showing its progress", refreshOptions,
             runRefresh},
+    Command{"schedule", "schedule on [INTERVAL] | off | status", "refresh on a timer, without the window",
+            noOptions, runSchedule},
 };
 
 std::string usageLine(std::string_view synopsis, std::string_view summary)
@@ -56,14 +59,21 @@ std::string usageText()
             "The feeds live in $XDG_DATA_HOME/Corvane/RSS.sql (by default\n"
             "~/.local/share/Corvane/RSS.sql), the store the refresh agent fills.\n"
             "Addresses are http or https URLs. --json prints a JSON array with one\n"
-            "object per feed or article; dates are RFC 3339 in UTC.\n"
+            "object per feed or article; dates are RFC 3339 in UTC. Listings show\n"
+            "the password of an address (https://user:secret@host/) as ***; export\n"
+            "writes addresses in full, since an import needs them.\n"
             "\n"
             "A refresh of every feed leaves alone the feeds that failed again and\n"
             "again or whose server asked for time (list shows until when); feeds\n"
             "named are always fetched, and --force fetches every one. refresh names\n"
             "each feed that failed and then exits with status 3, or with 4 when a\n"
             "refresh was running already. Other statuses: 0 done, 1 failed, 2 bad\n"
-            "command line.\n";
+            "command line.\n"
+            "\n"
+            "schedule on starts a systemd user timer that runs the refresh agent\n"
+            "every INTERVAL: 5min, 10min, 15min, 20min, 30min, 1h (the default), 2h,\n"
+            "3h, 4h, 6h, 8h, 12h or 24h. Without a systemd user instance it names\n"
+            "the crontab line to use instead and exits with status 1.\n";
     return text;
 }
 
@@ -87,6 +97,10 @@ int dispatch(const std::vector<std::string>& arguments)
     const std::string& name = arguments.front();
     if (name == "help" || name == "--help" || name == "-h") {
         std::cout << usageText();
+        return Success;
+    }
+    if (name == "--version") {
+        std::cout << "rssctl (Corvane) " CORVANE_VERSION "\n";
         return Success;
     }
     const auto command = std::find_if(commands.begin(), commands.end(),

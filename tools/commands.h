@@ -14,5 +14,8 @@ int runList(const Invocation& invocation);
 int runArticles(const Invocation& invocation);
 int runRead(const Invocation& invocation);
 int runRefresh(const Invocation& invocation);
+int runSchedule(const Invocation& invocation);
+// list, or with the hidden --addresses the bare addresses for completions.
+int runListing(const Invocation& invocation);
 
 } // namespace rssctl

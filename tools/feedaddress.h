@@ -1,14 +1,14 @@
 #pragma once
 
+#include "subscriptions/feedaddress.h"
+
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace rssctl {
 
-// Whether the text can be a feed's address: an absolute http or https URL
-// with a host, valid UTF-8, without spaces or control characters.
-bool isFeedAddress(std::string_view text);
+using subscriptions::addressForDisplay;
+using subscriptions::isFeedAddress;
 
 // Success, or UsageError once the first address that is none has been
 // reported.

@@ -37,11 +37,18 @@ Date currentDate()
     return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
+std::optional<std::string> shownAddress(const RSSFeed& feed)
+{
+    if (!feed.feedURL())
+        return std::nullopt;
+    return addressForDisplay(*feed.feedURL());
+}
+
 std::string feedJSON(RSSFeed& feed, const std::optional<FetchState>& state, Date now)
 {
     const FetchState fetched = state.value_or(FetchState {});
     return JSONObject()
-        .addString("feedURL", feed.feedURL())
+        .addString("feedURL", shownAddress(feed))
         .addString("title", feed.title())
         .addString("link", feed.link())
         .addString("author", feed.author())
@@ -58,7 +65,8 @@ std::string feedJSON(RSSFeed& feed, const std::optional<FetchState>& state, Date
         .addBoolean("unchanged", fetched.unchanged)
         .addInteger("failureCount", fetched.failureCount)
         .addDate("notBefore", fetched.notBefore)
-        .addString("permanentLocation", fetched.permanentLocation)
+        .addString("permanentLocation",
+                   fetched.permanentLocation ? std::optional(addressForDisplay(*fetched.permanentLocation)) : std::nullopt)
         .addString("entityTag", fetched.entityTag)
         .addString("lastModified", fetched.lastModified)
         .text();
@@ -67,7 +75,7 @@ std::string feedJSON(RSSFeed& feed, const std::optional<FetchState>& state, Date
 std::string articleJSON(const RSSFeed& feed, const RSSItem& article)
 {
     return JSONObject()
-        .addString("feedURL", feed.feedURL())
+        .addString("feedURL", shownAddress(feed))
         .addString("title", article.title())
         .addString("link", article.link())
         .addDate("date", article.date())
@@ -108,7 +116,7 @@ int runList(const Invocation& invocation)
     for (RSSFeed* feed : feeds) {
         table.addRow({std::to_string(feed->numberOfUnreadArticles()), std::to_string(feed->items().count()),
                       displayText(fetchStatusText(stateOf(feed), now), statusWidth),
-                      feed->feedURL().value_or("(no address)"), feed->title().value_or("")});
+                      shownAddress(*feed).value_or("(no address)"), feed->title().value_or("")});
     }
     std::cout << table.render(outputWidth());
     return Success;
@@ -143,7 +151,7 @@ int runArticles(const Invocation& invocation)
                 if (anyGroup)
                     table.addLine("");
                 anyGroup = true;
-                const std::string address = feed->feedURL().value_or("(no address)");
+                const std::string address = shownAddress(*feed).value_or("(no address)");
                 table.addLine(feed->title() ? *feed->title() + " <" + address + ">" : address);
                 grouped = true;
             }

@@ -6,6 +6,7 @@
 
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
+#include "feedstore/unreadcount.h"
 
 namespace rssctl {
 
@@ -26,7 +27,7 @@ int runRead(const Invocation& invocation)
         for (RSSItem* article : feed->items().allObjects())
             article->setIsRead(true);
         // Counted, not set to 0: the agent may have stored new articles meanwhile.
-        feed->setNumberOfUnreadArticles(feed->items().countOfUnread());
+        updateNumberOfUnreadArticles(*feed);
     }
     if (!saveStore())
         return Failure;

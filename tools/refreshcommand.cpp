@@ -134,7 +134,7 @@ bool reportFailures(ManagedObjectContext& context, Date started)
         if (state == states.end() || !state->second.error || !state->second.lastAttempt ||
             *state->second.lastAttempt < started)
             continue;
-        std::cerr << "rssctl: failed: " << displayText(feed->feedURL().value_or("(no address)"));
+        std::cerr << "rssctl: failed: " << displayText(feed->feedURL() ? addressForDisplay(*feed->feedURL()) : "(no address)");
         if (feed->title())
             std::cerr << " (" << displayText(*feed->title()) << ")";
         std::cerr << ": " << displayText(*state->second.error) << std::endl;

@@ -3,29 +3,23 @@
 #include "tools/commandapplication.h"
 #include "tools/commands.h"
 #include "tools/feedaddress.h"
-#include "tools/feeddiscovery.h"
-#include "tools/opml.h"
 #include "tools/storesession.h"
 #include "tools/texttable.h"
 
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
-#include "platform/download.h"
-#include "platform/temporarydirectory.h"
+#include "platform/errorpresentation.h"
+#include "subscriptions/feedfinder.h"
+#include "subscriptions/opml.h"
+#include "subscriptions/scratchfolder.h"
+#include "subscriptions/subscribing.h"
 
 #include <QEventLoop>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <span>
-#include <unistd.h>
 
 namespace rssctl {
 
@@ -35,7 +29,7 @@ namespace {
 // reported as skipped then.
 bool alreadySubscribed(ManagedObjectContext& context, const std::string& address)
 {
-    if (context.fetchFeedsWithFeedURL(address).empty())
+    if (!subscriptions::isSubscribed(context, address))
         return false;
     std::cerr << "rssctl: already subscribed, skipped: " << address << std::endl;
     return true;
@@ -46,8 +40,7 @@ bool subscribeOnce(ManagedObjectContext& context, const std::string& address)
 {
     if (alreadySubscribed(context, address))
         return false;
-    context.insertNewFeed()->setFeedURL(address);
-    return true;
+    return subscriptions::subscribeOnce(context, address);
 }
 
 // Inserts a feed per address not yet stored; those already stored are
@@ -62,163 +55,57 @@ int subscribe(const std::vector<std::string>& addresses)
     return saveStore() ? Success : Failure;
 }
 
-// A folder of our own in the private temporary folder; it goes, with
-// whatever a failed download left in it, when this does.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        platform::Error error;
-        const std::string temporary = platform::temporaryDirectory(&error);
-        if (temporary.empty()) {
-            platform::presentError(error);
-            return;
-        }
-        std::string pattern = temporary + "/rssctl-XXXXXX";
-        if (!::mkdtemp(pattern.data())) {
-            platform::presentError({"cannot make a folder in " + temporary + ": " + std::strerror(errno)});
-            return;
-        }
-        _path = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        if (!_path.empty())
-            std::filesystem::remove_all(_path, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    // Empty when none could be made; the reason has been presented then.
-    const std::string& path() const { return _path; }
-
-private:
-    std::string _path;
-};
-
-// A downloaded copy is read once, then removed.
-struct RemovedFile {
-    std::string path;
-    ~RemovedFile()
-    {
-        if (!path.empty())
-            ::unlink(path.c_str());
-    }
-};
-
-// Downloads documents one at a time into files of a folder, running the
-// event loop until each has ended.
-class PageFetcher final : public platform::DownloadDelegate {
-public:
-    explicit PageFetcher(std::string folder)
-        : _folder(std::move(folder))
-    {
-    }
-
-    // The document's bytes; nothing when it could not be had, which has been
-    // presented then.
-    std::optional<std::string> fetch(const std::string& address)
-    {
-        _ended = false;
-        _error.reset();
-        _finalAddress = address;
-        QEventLoop loop;
-        _loop = &loop;
-        std::unique_ptr<platform::Download> download = platform::Download::start(address, *this);
-        if (!download) {
-            _loop = nullptr;
-            platform::presentError({"not an http or https address: \"" + address + "\""});
-            return std::nullopt;
-        }
-        // No callback comes from inside start.
-        if (!_ended)
-            loop.exec();
-        _loop = nullptr;
-        const RemovedFile copy{download->destination()};
-        download.reset();
-        if (_error) {
-            platform::presentError(*_error);
-            return std::nullopt;
-        }
-        std::ifstream file(copy.path, std::ios::binary);
-        std::string document{std::istreambuf_iterator<char>(file), {}};
-        if (!file.is_open() || file.bad()) {
-            platform::presentError({"cannot read the copy of " + address + " in " + _folder});
-            return std::nullopt;
-        }
-        return document;
-    }
-
-    void downloadDecideDestinationWithSuggestedFilename(platform::Download& download, const std::string&) override
-    {
-        download.setDestinationAllowOverwrite(_folder + "/" + std::to_string(download.identity()), false);
-    }
-
-    void downloadDidFinish(platform::Download& download) override
-    {
-        _finalAddress = download.effectiveURL();
-        end();
-    }
-
-    // Where the last fetch ended up after redirects: relative links of the
-    // page resolve against it.
-    const std::string& finalAddress() const { return _finalAddress; }
-
-    void downloadDidFailWithError(platform::Download&, const platform::Error& error) override
-    {
-        _error = error;
-        end();
-    }
-
-private:
-    void end()
-    {
-        _ended = true;
-        if (_loop)
-            _loop->quit();
-    }
-
-    const std::string _folder;
-    QEventLoop* _loop = nullptr;
-    bool _ended = false;
-    std::string _finalAddress;
-    std::optional<platform::Error> _error;
-};
+// What the finder found at the address, running the event loop until it
+// answers.
+subscriptions::Finding find(subscriptions::FeedFinder& finder, const std::string& address)
+{
+    std::optional<subscriptions::Finding> found;
+    QEventLoop loop;
+    finder.find(address, [&](const subscriptions::Finding& finding) {
+        found = finding;
+        loop.quit();
+    });
+    // No answer comes from inside find.
+    loop.exec();
+    return *found;
+}
 
 // Subscribes the feed at the address, or what the page there announces:
 // the first feed, or every one with `all`. False when there was nothing to
 // subscribe; the reason has been presented then.
-bool subscribeFound(ManagedObjectContext& context, PageFetcher& fetcher, const std::string& address, bool all)
+bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& finder, const std::string& address,
+                    bool all)
 {
     // A feed we have needs no download.
     if (alreadySubscribed(context, address))
         return true;
-    const std::optional<std::string> document = fetcher.fetch(address);
-    if (!document)
+    const subscriptions::Finding found = find(finder, address);
+    if (!found.discovery) {
+        platform::presentError({found.error});
         return false;
-    const Discovery found = discoverFeeds(*document, fetcher.finalAddress());
-    switch (found.kind) {
-    case Discovery::Kind::Feed:
+    }
+    const subscriptions::Discovery& discovery = *found.discovery;
+    switch (discovery.kind) {
+    case subscriptions::Discovery::Kind::Feed:
         subscribeOnce(context, address);
         return true;
-    case Discovery::Kind::Neither:
+    case subscriptions::Discovery::Kind::Neither:
         platform::presentError({address + " is neither a feed (RSS, RDF or Atom) nor a web page"});
         return false;
-    case Discovery::Kind::WebPage:
+    case subscriptions::Discovery::Kind::WebPage:
         break;
     }
-    if (found.feeds.empty()) {
+    if (discovery.feeds.empty()) {
         platform::presentError({"no feed is announced on " + address});
         return false;
     }
-    if (found.feeds.size() > 1) {
-        std::cerr << "rssctl: " << address << " announces " << found.feeds.size() << " feeds"
+    if (discovery.feeds.size() > 1) {
+        std::cerr << "rssctl: " << address << " announces " << discovery.feeds.size() << " feeds"
                   << (all ? ":" : " (add --all subscribes every one):") << "\n";
-        for (const AnnouncedFeed& feed : found.feeds)
+        for (const subscriptions::AnnouncedFeed& feed : discovery.feeds)
             std::cerr << "  " << feed.address << (feed.title ? "  " + displayText(*feed.title) : std::string()) << "\n";
     }
-    for (const AnnouncedFeed& feed : std::span(found.feeds).first(all ? found.feeds.size() : 1)) {
+    for (const subscriptions::AnnouncedFeed& feed : std::span(discovery.feeds).first(all ? discovery.feeds.size() : 1)) {
         if (subscribeOnce(context, feed.address))
             std::cerr << "rssctl: subscribed " << feed.address << " (found on " << address << ")" << std::endl;
     }
@@ -246,14 +133,16 @@ int runAdd(const Invocation& invocation)
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
-    const ScratchFolder folder;
-    if (folder.path().empty())
+    const subscriptions::ScratchFolder folder;
+    if (folder.path().empty()) {
+        platform::presentError({folder.error()});
         return Failure;
-    PageFetcher fetcher(folder.path());
+    }
+    subscriptions::FeedFinder finder(folder.path());
     // One address that fails leaves the others to go on.
     bool allFound = true;
     for (const std::string& address : invocation.operands) {
-        if (!subscribeFound(*context, fetcher, address, all))
+        if (!subscribeFound(*context, finder, address, all))
             allFound = false;
     }
     if (!saveStore())
@@ -285,15 +174,17 @@ int runImport(const Invocation& invocation)
         return invocation.usageError();
     const std::string& path = invocation.operands.front();
     std::string error;
-    const auto addresses = feedAddressesFromOPMLFile(path, error);
-    if (!addresses)
+    const auto feeds = subscriptions::feedsFromOPMLFile(path, error);
+    if (!feeds)
         return badInput(error);
-    for (const std::string& address : *addresses) {
-        if (!isFeedAddress(address))
-            return badInput("\"" + path + "\" holds an xmlUrl that is not an http or https address: \"" + address +
-                            "\"; nothing was imported");
+    std::vector<std::string> addresses;
+    for (const subscriptions::OPMLFeed& feed : *feeds) {
+        if (!isFeedAddress(feed.xmlUrl))
+            return badInput("\"" + path + "\" holds an xmlUrl that is not an http or https address: \"" +
+                            feed.xmlUrl + "\"; nothing was imported");
+        addresses.push_back(feed.xmlUrl);
     }
-    return subscribe(*addresses);
+    return subscribe(addresses);
 }
 
 int runExport(const Invocation& invocation)
@@ -303,14 +194,9 @@ int runExport(const Invocation& invocation)
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
-    std::vector<OPMLFeed> feeds;
-    for (const RSSFeed* feed : feedsByAddress(*context)) {
-        // An outline without an xmlUrl would be a folder, not a feed.
-        if (feed->feedURL())
-            feeds.push_back({*feed->feedURL(), feed->title(), feed->link()});
-    }
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    std::cout << opmlDocument(feeds, std::chrono::time_point_cast<Date::duration>(now));
+    std::cout << subscriptions::opmlDocument(subscriptions::subscribedFeeds(*context),
+                                             std::chrono::time_point_cast<Date::duration>(now));
     return Success;
 }
 

@@ -308,6 +308,35 @@ TEST_F(FeedParsingTest, DocumentsThatAreNoFeedOfASubscriberChangeNothing)
     }
 }
 
+// What the agent records for a document that is no feed: why it did not
+// parse, a refusal of its shape among them, or that it is no feed.
+TEST_F(FeedParsingTest, ADocumentThatIsNoFeedSaysWhy)
+{
+    subscribe();
+    std::string attributes;
+    for (int i = 0; i < 257; ++i)
+        attributes += " a" + std::to_string(i) + "=''";
+    struct Case {
+        const char* what;
+        std::string document;
+        std::optional<std::string> reason;
+    };
+    const Case cases[] = {
+        {"a feed", rss("<title>t</title>"), std::nullopt},
+        {"too many attributes", rss("<title>t</title><item" + attributes + "/>"),
+         "refused: an element has more than 256 attributes"},
+        {"not well-formed", "<rss><channel></rss>", "not well-formed XML"},
+        {"an HTML page", "<html><body/></html>", "not a feed document"},
+    };
+    for (const Case& c : cases) {
+        RSSFeedParser parser(platform::XMLDocument::parseMemory(c.document), address);
+        EXPECT_EQ(parser.parseWithManagedObjectContext(&context()) != nullptr, !c.reason) << c.what;
+        EXPECT_EQ(parser.failureReason(), c.reason) << c.what;
+    }
+    RSSFeedParser missing(platform::XMLDocument::parseFile(std::string(CORVANE_TEST_DATA) + "/missing.xml"), address);
+    EXPECT_EQ(missing.failureReason(), "could not be read");
+}
+
 TEST_F(FeedParsingTest, WithoutAContextTheParserBuildsADetachedRecord)
 {
     auto parsed = platform::XMLDocument::fromFile(std::string(CORVANE_TEST_DATA) + "/rss2.xml");

@@ -21,13 +21,13 @@ protected:
 TEST_F(FeedShelfBundleTest, ShowsTheFeedsWithUnreadCountsAndTheSelectedFeedsArticlesNewestFirst)
 {
     EXPECT_EQ(shelf->title(), "Feeds");
-    ASSERT_EQ(titles(feeds()), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    ASSERT_EQ(titles(feeds()), (std::vector<std::string>{"All Unread", "Alpha", "Beta", "Gamma"}));
     struct Expected {
         const char* count;
         bool bold;
     };
-    const Expected expected[] = {{"2", true}, {"1", true}, {"", false}};
-    for (int row = 0; row < 3; ++row) {
+    const Expected expected[] = {{"3", true}, {"2", true}, {"1", true}, {"", false}};
+    for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(cell(feeds(), row, 1), expected[row].count);
         EXPECT_EQ(isBold(feeds(), row), expected[row].bold);
@@ -180,8 +180,8 @@ TEST_F(FeedShelfBundleTest, FollowsWhatAnotherProcessStoresKeepingTheSelection)
     }
     ASSERT_TRUE(waitUntil([&] { return articles()->rowCount() == 4; }));
     EXPECT_EQ(titles(articles()), (std::vector<std::string>{"Arrived", "Newest", "Middle", "Oldest"}));
-    EXPECT_EQ(titles(feeds()), (std::vector<std::string>{"Alpha", "Gamma"}));
-    EXPECT_EQ(cell(feeds(), 0, 1), "3");
+    EXPECT_EQ(titles(feeds()), (std::vector<std::string>{"All Unread", "Alpha", "Gamma"}));
+    EXPECT_EQ(cell(feeds(), feedRow("Alpha"), 1), "3");
     EXPECT_EQ(cell(feeds(), feedView->currentIndex().row()), "Alpha");
     EXPECT_EQ(cell(articles(), articleView->currentIndex().row()), "Middle");
 
@@ -191,7 +191,7 @@ TEST_F(FeedShelfBundleTest, FollowsWhatAnotherProcessStoresKeepingTheSelection)
         other.managedObjectContext()->deleteFeed(other.managedObjectContext()->fetchFeeds().at(0));
         ASSERT_TRUE(other.save());
     }
-    ASSERT_TRUE(waitUntil([&] { return feeds()->rowCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return feeds()->rowCount() == 2; }));
     EXPECT_EQ(articles()->rowCount(), 0);
     EXPECT_TRUE(previewText->toPlainText().isEmpty());
 }

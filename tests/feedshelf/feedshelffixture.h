@@ -8,11 +8,17 @@
 #include "support/storefixture.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPluginLoader>
 #include <QPushButton>
+#include <QSettings>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeView>
 
@@ -38,12 +44,17 @@ public:
     {
         opened.push_back({bookmark->property("urlString").toString(), bookmark->property("title").toString()});
     }
-    void openInNewTabBookmarkSelect(QObject*, bool) override { ++otherCalls; }
+    void openInNewTabBookmarkSelect(QObject* bookmark, bool select) override
+    {
+        openedBehind.push_back(select ? QString() : bookmark->property("urlString").toString());
+    }
     void openInNewWindowBookmark(QObject*) override { ++otherCalls; }
     void openInNewBackgroundWindowBookmark(QObject*) override { ++otherCalls; }
     void openInTabsBookmarks(const QList<QObject*>&) override { ++otherCalls; }
 
     std::vector<Opened> opened;
+    // Opened in a tab that was not selected (empty: one that was).
+    std::vector<QString> openedBehind;
     int otherCalls = 0;
 };
 
@@ -59,6 +70,14 @@ struct SeedItem {
 // over a store seeded beforehand through the feed store.
 class FeedShelfTest : public StoreTest {
 protected:
+    // The host's settings, in the test's folder.
+    FeedShelfTest()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("feedshelf-test"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(folder / "config"));
+    }
+
     // Stores a feed with its articles; each article's link is its title's address.
     static void seed(const std::string& feedURL, const std::string& title, const std::vector<SeedItem>& items)
     {
@@ -117,6 +136,14 @@ protected:
         ASSERT_TRUE(feedView->model() && articleView->model());
     }
 
+    // Lets the host go and makes the shelf again, as a new run of the host does.
+    void reloadShelf()
+    {
+        view.reset();
+        shelf.reset();
+        loadShelf();
+    }
+
     QAbstractItemModel* feeds() const { return feedView->model(); }
     QAbstractItemModel* articles() const { return articleView->model(); }
 
@@ -164,6 +191,54 @@ protected:
         const int row = articleRow(title);
         ASSERT_GE(row, 0) << title.toStdString();
         articleView->setCurrentIndex(articles()->index(row, 0));
+    }
+
+    // A person's click on a row's title.
+    static void click(QTreeView* list, int row)
+    {
+        ASSERT_GE(row, 0);
+        const QPoint centre = list->visualRect(list->model()->index(row, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    }
+
+    // The menu that a secondary click on the row brings up.
+    static QMenu* contextMenu(QTreeView* list, int row)
+    {
+        const QPoint point = list->visualRect(list->model()->index(row, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(list->viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
+    static QAction* menuAction(const QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+
+    // Chooses the item of the row's context menu, as a person does.
+    static void choose(QTreeView* list, int row, const QString& text)
+    {
+        QMenu* menu = contextMenu(list, row);
+        ASSERT_TRUE(menu) << "a context menu came up";
+        QAction* action = menuAction(menu, text);
+        ASSERT_TRUE(action) << text.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << text.toStdString();
+        action->trigger();
+        menu->close();
+    }
+
+    // The question the shelf asks, shown among the windows.
+    static QMessageBox* shownMessageBox()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
     }
 
     std::int64_t isReadInFile(const std::string& title) const

@@ -7,6 +7,8 @@
 #include "support/qtwidgetsapplication.h"
 #include "support/temporaryfolder.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 
 #include <filesystem>
@@ -47,9 +49,11 @@ TEST(HostShelfSearch, FoldersComeInOrder)
     ASSERT_EQ(folders.size(), 5);
     EXPECT_EQ(folders[0], "/first/shelves");
     EXPECT_EQ(folders[1], "/second/shelves");
-    EXPECT_EQ(folders[2], BUILD_SHELVES);
+    // Where an installed program keeps them, beside itself.
+    EXPECT_EQ(folders[2], QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../lib/corvane/shelves"));
     EXPECT_EQ(folders[3], qs(data / "Corvane/shelves"));
-    EXPECT_TRUE(folders[4].endsWith("/corvane/shelves")) << folders[4].toStdString();
+    // This program runs from the build tree.
+    EXPECT_EQ(folders[4], BUILD_SHELVES);
 }
 
 TEST(HostShelfSearch, EveryShelfFolderInTheFoldersOrder)

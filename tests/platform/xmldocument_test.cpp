@@ -1,4 +1,5 @@
 #include "platform/xmldocument.h"
+#include "platform/xmlshapelimits.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 using platform::XMLDocument;
 using platform::XMLNode;
+using platform::XMLParseResult;
 
 namespace {
 
@@ -331,4 +333,158 @@ TEST(XMLDocument, BadInputGivesNoDocumentQuietly)
     ASSERT_NE(fileContents("secret.txt").find(secret), std::string::npos) << "the secret is there to be read";
 }
 
+std::string repeated(std::string_view piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text.append(piece);
+    return text;
+}
+
+std::string attributes(int count, std::string_view name = "a")
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text.append(" ").append(name).append(std::to_string(i)).append("=\"v\"");
+    return text;
+}
+
+std::string nested(int depth)
+{
+    return repeated("<a>", depth) + repeated("</a>", depth);
+}
+
+std::string defaults(int count)
+{
+    std::string text = "<!DOCTYPE r [<!ATTLIST r";
+    for (int i = 0; i < count; ++i)
+        text.append(" d").append(std::to_string(i)).append(" CDATA \"v\"");
+    return text.append(">]>");
+}
+
+std::string entity(std::string_view value, int references)
+{
+    return std::string("<!DOCTYPE r [<!ENTITY e \"").append(value).append("\">]><r>") + repeated("&e;", references)
+        + "</r>";
+}
+
+// Each limit's shape just within it parses and just past it is refused,
+// with the reason; libxml2 never sees a refused document.
+TEST(XMLDocument, ShapesPastTheLimitsAreRefusedWithTheReason)
+{
+    const std::string attributesReason = "refused: an element has more than 256 attributes";
+    const std::string namespacesReason = "refused: more than 128 namespace declarations are in scope";
+    const std::string entityReason = "refused: the document type declares an entity holding markup";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason; // empty: parses
+    };
+    const Case cases[] = {
+        {"256 attributes", "<r" + attributes(256) + "/>", ""},
+        {"257 attributes", "<r" + attributes(257) + "/>", attributesReason},
+        {"257 attributes on a child", "<r><i" + attributes(257) + ">t</i></r>", attributesReason},
+        {"128 namespaces on the root", "<r" + attributes(128, "xmlns:n") + "/>", ""},
+        {"129 namespaces on the root", "<r" + attributes(129, "xmlns:n") + "/>", namespacesReason},
+        {"129 namespaces over two elements",
+         "<r" + attributes(64, "xmlns:n") + "><i" + attributes(65, "xmlns:m") + "/></r>", namespacesReason},
+        {"128 namespaces over two elements, then one beside",
+         "<r" + attributes(64, "xmlns:n") + "><i" + attributes(64, "xmlns:m") + "/><i xmlns='urn:d'/></r>", ""},
+        {"nested 256 deep", nested(256), ""},
+        {"nested 257 deep", nested(257), "refused: elements nest deeper than 256"},
+        {"256 attribute defaults", defaults(256) + "<r/>", ""},
+        {"257 attribute defaults", defaults(257) + "<r/>",
+         "refused: the document type declares more than 256 attribute defaults"},
+        {"defaults count on each element", defaults(200) + "<r" + attributes(57) + "/>", attributesReason},
+        {"a namespace by default counts", "<!DOCTYPE r [<!ATTLIST r xmlns:d CDATA 'urn:d'>]><r" +
+             attributes(128, "xmlns:n") + "/>", namespacesReason},
+        {"10,000 entity references", entity("x", 10000), ""},
+        {"10,001 entity references", entity("x", 10001), "refused: more than 10000 entity references"},
+        {"expanding to 1,000,000 characters", entity(std::string(200, 'x'), 5000), ""},
+        {"expanding past 1,000,000 characters", entity(std::string(200, 'x'), 5001),
+         "refused: entity references would expand to more than 1000000 characters"},
+        {"references in attribute values count", "<!DOCTYPE r [<!ENTITY e 'x'>]><r a=\"" +
+             repeated("&e;", 10001) + "\"/>", "refused: more than 10000 entity references"},
+        {"references to undeclared entities count as nodes, for libxml2 to refuse",
+         "<!DOCTYPE r SYSTEM 'r.dtd'><r>" + repeated("&nbsp;", 20000) + "</r>", "not well-formed XML"},
+        {"character and predefined references are free", "<r>" + repeated("&amp;&#60;&#x3C;&quot;", 20000) + "</r>",
+         ""},
+        {"an entity holding markup", entity("<b/>", 1), entityReason},
+        {"an entity holding markup by reference", entity("&#60;b/>", 1), entityReason},
+        {"an entity holding markup by hex reference", entity("&#x3c;b/>", 1), entityReason},
+        {"an entity using others, expanding to 1,000,000", "<!DOCTYPE r [<!ENTITY a '" + std::string(100, 'x') +
+             "'><!ENTITY e '&a;&a;'>]><r>" + repeated("&e;", 5000) + "</r>", ""},
+        {"an entity using others, expanding past 1,000,000", "<!DOCTYPE r [<!ENTITY a '" + std::string(100, 'x') +
+             "'><!ENTITY e '&a;&a;'>]><r>" + repeated("&e;", 5001) + "</r>",
+         "refused: entity references would expand to more than 1000000 characters"},
+        {"an entity of a character", entity("&#160;", 3), ""},
+        {"a parameter entity used", "<!DOCTYPE r [<!ENTITY % p \"<!ATTLIST r d CDATA 'v'>\"> %p;]><r/>",
+         "refused: the document type uses parameter entities"},
+        {"UTF-7", "<?xml version='1.0' encoding='UTF-7'?>+ADw-r/+AD4-", "refused: the encoding \"UTF-7\" is not supported"},
+        {"UCS-4", std::string("<\0\0\0r\0\0\0/\0\0\0>\0\0\0", 16), "refused: UCS-4 documents are not supported"},
+        {"EBCDIC", "\x4C\x6F\xA7\x94\x93@", "refused: EBCDIC documents are not supported"},
+        {"UTF-16LE, 257 attributes", utf16(u"<r" + [] {
+             std::u16string text;
+             for (char c : attributes(257))
+                 text += static_cast<char16_t>(c);
+             return text;
+         }() + u"/>", false), attributesReason},
+        {"UTF-16BE without a mark, 257 attributes", utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r" + [] {
+             std::u16string text;
+             for (char c : attributes(257))
+                 text += static_cast<char16_t>(c);
+             return text;
+         }() + u"/>", true).substr(2), attributesReason},
+        // Markup inside comments, CDATA, instructions, quoted values and an
+        // entity's value is no markup.
+        {"markup in comments, CDATA and values",
+         "<!DOCTYPE r [<!ENTITY e \"a > b\"><!-- <!ATTLIST r" + attributes(300) + "> -->]><r>"
+             "<!-- <a" + attributes(300) + "> --><![CDATA[<a" + attributes(300) + ">]]><?p <a" + attributes(300) +
+             ">?><i t='>" + attributes(300) + "' u=\"'--> ]]>\"/>&e;</r>",
+         ""},
+        {"a \"<\" in a value is not well-formed, not refused", "<r t='<a" + attributes(300) + ">'/>",
+         "not well-formed XML"},
+        // In Shift_JIS, 0x83 0x5D is one character, not the "]" that would
+        // end the CDATA section early and hide the element in a comment.
+        {"Shift_JIS trail bytes", "<?xml version='1.0' encoding='Shift_JIS'?><r><![CDATA[\x83\x5D]> <!-- ]]><i" +
+             attributes(257) + "/> --></r>", attributesReason},
+    };
+    for (const Case& c : cases) {
+        const XMLParseResult parsed = XMLDocument::parseMemory(c.bytes);
+        EXPECT_EQ(parsed.document.has_value(), c.reason.empty()) << c.name;
+        EXPECT_EQ(parsed.failureReason, c.reason) << c.name;
+    }
+}
+
+TEST(XMLDocument, TheNodeBudgetCountsElementsAttributesAndComments)
+{
+    platform::XMLShapeLimits limits;
+    limits.nodes = 10;
+    EXPECT_EQ(platform::shapeRefusal("<r a='1'><b/><!-- c --><?p?><![CDATA[x]]>" + repeated("<i/>", 4) + "</r>", limits),
+              std::nullopt);
+    EXPECT_EQ(platform::shapeRefusal("<r a='1'><b/><!-- c --><?p?><![CDATA[x]]>" + repeated("<i/>", 5) + "</r>", limits),
+              "refused: more than 10 nodes (elements, attributes, comments)");
+    EXPECT_EQ(platform::shapeRefusal(repeated("<a/>", 10)), std::nullopt) << "the default budget is larger";
+}
+
+TEST(XMLDocument, FilesAnswerWhyThereIsNoDocument)
+{
+    EXPECT_EQ(XMLDocument::parseFile(dataFolder + "/missing.xml").failureReason, "could not be read");
+    EXPECT_EQ(XMLDocument::parseFile(dataFolder).failureReason, "could not be read");
+    EXPECT_EQ(XMLDocument::parseFile(dataFolder + "/truncated.xml").failureReason, "not well-formed XML");
+    const XMLParseResult parsed = XMLDocument::parseFile(dataFolder + "/rss2.xml");
+    ASSERT_TRUE(parsed.document);
+    EXPECT_EQ(parsed.failureReason, "");
+
+    // The root is found past any comments and instructions, and its
+    // namespaces by prefix however many there are.
+    const std::string prologue = repeated("<!-- c --><?p?>", 1000);
+    const XMLNode root =
+        XMLDocument::fromMemory(prologue + "<r" + attributes(120, "xmlns:n") + "><x/></r><!-- after -->")->rootElement();
+    EXPECT_EQ(root.name(), "r");
+    EXPECT_EQ(root.namespaceForPrefix("n119"), "v");
+    EXPECT_EQ(root.namespaceForPrefix("n120"), std::nullopt);
+    EXPECT_EQ(root.nodesForXPath("/r/x").size(), 1u);
+    EXPECT_EQ(root.nodesForXPath("/x").size(), 0u);
+}
 } // namespace

@@ -1,4 +1,4 @@
-#include "tools/feeddiscovery.h"
+#include "subscriptions/feeddiscovery.h"
 
 #include "platform/htmldocument.h"
 
@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-namespace rssctl {
+namespace subscriptions {
 
 void PrintTo(const AnnouncedFeed& feed, std::ostream* out)
 {
     *out << feed.address << " \"" << feed.title.value_or("(no title)") << "\"";
 }
 
-} // namespace rssctl
+} // namespace subscriptions
 
 namespace {
 
-using rssctl::AnnouncedFeed;
-using rssctl::Discovery;
+using subscriptions::AnnouncedFeed;
+using subscriptions::Discovery;
 
 const std::string pageAddress = "https://example.org/blog/post.html";
 
@@ -42,7 +42,7 @@ std::string rss(const std::string& href, const std::string& more = "")
 
 std::vector<AnnouncedFeed> feedsOn(const std::string& document)
 {
-    const Discovery found = rssctl::discoverFeeds(document, pageAddress);
+    const Discovery found = subscriptions::discoverFeeds(document, pageAddress);
     EXPECT_EQ(found.kind, Discovery::Kind::WebPage);
     return found.feeds;
 }
@@ -152,7 +152,7 @@ TEST(FeedDiscoveryTest, OnlyTheFirstFiftyLinkElementsAreLookedAt)
     for (int i = 0; i < 3000; ++i)
         many += rss("/feed" + std::to_string(i) + ".xml");
     const std::vector<AnnouncedFeed> feeds = feedsOn(page(many));
-    ASSERT_EQ(feeds.size(), rssctl::linkElementsConsidered);
+    ASSERT_EQ(feeds.size(), subscriptions::linkElementsConsidered);
     EXPECT_EQ(feeds.front().address, "https://example.org/feed0.xml");
     EXPECT_EQ(feeds.back().address, "https://example.org/feed49.xml");
 
@@ -167,7 +167,7 @@ TEST(FeedDiscoveryTest, OnlyTheFirstFiftyLinkElementsAreLookedAt)
     std::vector<platform::HTMLAttributes> links(60, {{"rel", "alternate"}, {"type", "application/rss+xml"}});
     for (std::size_t i = 0; i < links.size(); ++i)
         links[i]["href"] = "/f" + std::to_string(i);
-    EXPECT_EQ(rssctl::announcedFeeds(links, std::nullopt, pageAddress).size(), rssctl::linkElementsConsidered);
+    EXPECT_EQ(subscriptions::announcedFeeds(links, std::nullopt, pageAddress).size(), subscriptions::linkElementsConsidered);
 }
 
 TEST(FeedDiscoveryTest, TellsFeedsAndPagesFromOtherDocuments)
@@ -208,7 +208,7 @@ TEST(FeedDiscoveryTest, TellsFeedsAndPagesFromOtherDocuments)
         SCOPED_TRACE(c.name);
         // However broken the document, libxml2 keeps quiet about it.
         testing::internal::CaptureStderr();
-        const Discovery found = rssctl::discoverFeeds(c.document, pageAddress);
+        const Discovery found = subscriptions::discoverFeeds(c.document, pageAddress);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(found.kind, c.kind);
         EXPECT_TRUE(found.feeds.empty());

@@ -164,6 +164,48 @@ TEST_F(RssctlTest, ExportEscapesTitlesAndAddresses)
     EXPECT_EQ(outlines[0].attributeForName("htmlUrl")->stringValue(), link);
 }
 
+TEST_F(RssctlTest, ListingsHidePasswordsAndExportKeepsThem)
+{
+    struct Case {
+        const char* stored;
+        const char* listed;
+    };
+    const Case cases[] = {
+        // In the order list shows them: by address.
+        {"https://ann:p%40ss:w@b.example:8443/f?at=x@y", "https://ann:***@b.example:8443/f?at=x@y"},
+        {"https://ann:s3cr3t@a.example/feed", "https://ann:***@a.example/feed"},
+        {"https://ann@c.example/feed", "https://ann@c.example/feed"},
+        {"https://d.example/feed?u=me:pw@x", "https://d.example/feed?u=me:pw@x"},
+    };
+    {
+        RSSPersistentStack stack;
+        for (const Case& c : cases) {
+            RSSFeed* feed = stack.managedObjectContext()->insertNewFeed();
+            feed->setFeedURL(c.stored);
+            stack.managedObjectContext()->insertNewItem()->setChannel(feed);
+        }
+        ASSERT_TRUE(stack.save());
+    }
+    const Outcome table = rssctl({"list"});
+    const Outcome articles = rssctl({"articles"});
+    const QJsonArray listed = jsonOutput({"list", "--json"});
+    const QJsonArray articlesListed = jsonOutput({"articles", "--json"});
+    const Outcome exported = rssctl({"export"});
+    ASSERT_EQ(listed.size(), 4);
+    ASSERT_EQ(articlesListed.size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(shown(listed, i, "feedURL"), c.listed);
+        EXPECT_EQ(shown(articlesListed, i, "feedURL"), c.listed);
+        EXPECT_NE(table.out.find(c.listed), std::string::npos) << table.out;
+        EXPECT_NE(exported.out.find(c.stored), std::string::npos) << exported.out;
+    }
+    for (const std::string& text : {table.out, articles.out, table.err, articles.err})
+        EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
+    EXPECT_NE(rssctl({"help"}).out.find("export\nwrites addresses in full"), std::string::npos);
+}
+
 // Seeds two feeds: one with every attribute and dated articles (with and
 // without fractions of a second, and one undated), one with nothing.
 class RssctlContentTest : public RssctlTest {

@@ -10,7 +10,7 @@
 #include <array>
 #include <span>
 
-namespace rssctl {
+namespace subscriptions {
 
 namespace {
 
@@ -77,7 +77,7 @@ QUrl reference(std::string_view text)
     return QUrl(QString::fromStdString(cleaned), QUrl::TolerantMode);
 }
 
-// The address rssctl add would take itself, or empty: javascript:, data:,
+// An address that would be subscribed as given, or empty: javascript:, data:,
 // file: and the like are no feeds of ours.
 std::string webAddress(const QUrl& url)
 {
@@ -138,4 +138,4 @@ Discovery discoverFeeds(std::string_view document, const std::string& pageAddres
             announcedFeeds(page->linkElements(linkElementsConsidered), page->baseHref(), pageAddress)};
 }
 
-} // namespace rssctl
+} // namespace subscriptions

@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace rssctl {
-
-// The feed addresses of an OPML file: the xmlUrl of every outline, at any
-// depth, in document order (duplicates kept; outlines without an xmlUrl,
-// such as folders, give none). Nothing when the file cannot be read or is
-// no OPML document; `error` then says why in one line.
-std::optional<std::vector<std::string>> feedAddressesFromOPMLFile(const std::string& path, std::string& error);
+namespace subscriptions {
 
 // One subscription as an OPML outline.
 struct OPMLFeed {
@@ -21,10 +15,17 @@ struct OPMLFeed {
     std::optional<std::string> htmlUrl;
 };
 
+// The feeds of an OPML file: every outline with an xmlUrl, at any depth, in
+// document order (duplicates kept; outlines without an xmlUrl, such as
+// folders, give none), each with its title (else its text) and htmlUrl.
+// Nothing when the file cannot be read or is no OPML document; `error` then
+// says why in one line.
+std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, std::string& error);
+
 // An OPML 2.0 document of the feeds, dated `created`.
 std::string opmlDocument(const std::vector<OPMLFeed>& feeds, Date created);
 
 // RFC 822 in GMT, as OPML dates are written: "Wed, 16 Dec 2026 09:30:00 GMT".
 std::string rfc822String(Date date);
 
-} // namespace rssctl
+} // namespace subscriptions

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace rssctl {
+namespace subscriptions {
 
 // A feed a web page announces with <link rel="alternate">.
 struct AnnouncedFeed {
@@ -49,4 +49,4 @@ struct Discovery {
 // web page.
 Discovery discoverFeeds(std::string_view document, const std::string& pageAddress);
 
-} // namespace rssctl
+} // namespace subscriptions

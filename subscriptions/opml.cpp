@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace rssctl {
+namespace subscriptions {
 
 namespace {
 
@@ -71,9 +71,27 @@ bool readFile(const std::string& path, std::string& contents)
     return true;
 }
 
+// Trimmed; unset when missing or blank.
+std::optional<std::string> attributeText(const platform::XMLNode& node, const char* name)
+{
+    const auto attribute = node.attributeForName(name);
+    if (!attribute)
+        return std::nullopt;
+    std::string text = trimmed(attribute->stringValue());
+    return text.empty() ? std::nullopt : std::optional(std::move(text));
+}
+
+// OPML 2.0 wants text on every outline; title is optional but says it
+// better where both are given.
+std::optional<std::string> outlineTitle(const platform::XMLNode& node)
+{
+    std::optional<std::string> title = attributeText(node, "title");
+    return title ? title : attributeText(node, "text");
+}
+
 } // namespace
 
-std::optional<std::vector<std::string>> feedAddressesFromOPMLFile(const std::string& path, std::string& error)
+std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, std::string& error)
 {
     std::string contents;
     if (!readFile(path, contents)) {
@@ -93,7 +111,7 @@ std::optional<std::vector<std::string>> feedAddressesFromOPMLFile(const std::str
     }
 
     // Depth first in document order, without recursion: folders nest freely.
-    std::vector<std::string> addresses;
+    std::vector<OPMLFeed> feeds;
     std::vector<platform::XMLNode> pending;
     for (auto body = bodies.rbegin(); body != bodies.rend(); ++body)
         pending.push_back(*body);
@@ -103,13 +121,13 @@ std::optional<std::vector<std::string>> feedAddressesFromOPMLFile(const std::str
         if (node.name() == "outline") {
             if (const auto xmlUrl = node.attributeForName("xmlUrl")) {
                 if (std::string address = trimmed(xmlUrl->stringValue()); !address.empty())
-                    addresses.push_back(std::move(address));
+                    feeds.push_back({std::move(address), outlineTitle(node), attributeText(node, "htmlUrl")});
             }
         }
         const std::vector<platform::XMLNode> children = node.nodesForXPath("outline");
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
-    return addresses;
+    return feeds;
 }
 
 std::string rfc822String(Date date)
@@ -151,4 +169,4 @@ std::string opmlDocument(const std::vector<OPMLFeed>& feeds, Date created)
     return text + "  </body>\n</opml>\n";
 }
 
-} // namespace rssctl
+} // namespace subscriptions

@@ -1,0 +1,94 @@
+#include "bookmarkimport/bookmarkimporter.h"
+
+#include "bookmarkimport/chromiumjsonreader.h"
+#include "bookmarkimport/firefoxplacesreader.h"
+#include "bookmarkimport/netscapehtmlreader.h"
+#include "bookmarkimport/xbelreader.h"
+#include "sharedconstants/tnsharedconstants.h"
+
+#include <QFile>
+
+namespace bookmarkimport {
+
+namespace {
+
+// The whole file, or null with a message when it is too large to take.
+QByteArray wholeFile(QFile& file, QStringList& messages)
+{
+    if (file.size() > maximumFileBytes) {
+        messages.append(QStringLiteral("The bookmarks file “%1” is too large to read (over %2 MiB).")
+                            .arg(file.fileName(), QString::number(maximumFileBytes / 1024 / 1024)));
+        return QByteArray();
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        messages.append(QStringLiteral("The bookmarks file “%1” cannot be read: %2.").arg(file.fileName(),
+                                                                                        file.errorString()));
+        return QByteArray();
+    }
+    return bytes;
+}
+
+} // namespace
+
+BookmarkFormat detectBookmarkFileFormat(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return BookmarkFormat::Unknown;
+    return detectBookmarkFormat(file.read(formatDetectionBytes));
+}
+
+ImportResult importBookmarks(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ImportResult result;
+        result.root = folderNode(TNBookmarkTypeRoot, QString());
+        result.messages.append(
+            QStringLiteral("The bookmarks file “%1” cannot be opened: %2.").arg(path, file.errorString()));
+        return result;
+    }
+    const BookmarkFormat format = detectBookmarkFormat(file.peek(formatDetectionBytes));
+    QStringList notes;
+    const BookmarkFormat promised = formatPromisedByName(path);
+    if (format != BookmarkFormat::Unknown && promised != BookmarkFormat::Unknown && promised != format) {
+        notes.append(QStringLiteral("The bookmarks file “%1” is named as %2 but holds %3: it is read as such.")
+                         .arg(path, formatDescription(promised), formatDescription(format)));
+    }
+
+    ImportResult result;
+    switch (format) {
+    case BookmarkFormat::Xbel:
+        result = readXbel(file, path);
+        break;
+    case BookmarkFormat::NetscapeHtml:
+    case BookmarkFormat::ChromiumJson: {
+        const QByteArray bytes = wholeFile(file, notes);
+        if (bytes.isEmpty())
+            result.root = folderNode(TNBookmarkTypeRoot, QString());
+        else if (format == BookmarkFormat::NetscapeHtml)
+            result = readNetscapeHtml(bytes, path);
+        else
+            result = readChromiumJson(bytes, path);
+        break;
+    }
+    case BookmarkFormat::FirefoxPlaces:
+        file.close();
+        result = readFirefoxPlaces(path);
+        break;
+    case BookmarkFormat::Unknown:
+        result.root = folderNode(TNBookmarkTypeRoot, QString());
+        result.messages.append(
+            file.size() == 0
+                ? QStringLiteral("The bookmarks file “%1” is empty.").arg(path)
+                : QStringLiteral("The bookmarks file “%1” is of no kind known here: neither XBEL, a browser's "
+                                 "bookmarks HTML, a Chromium “Bookmarks” file nor a Firefox places.sqlite.")
+                      .arg(path));
+        break;
+    }
+    result.messages = notes + result.messages;
+    return result;
+}
+
+} // namespace bookmarkimport

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "bookmarkimport/bookmarkformat.h"
+#include "bookmarkimport/bookmarktree.h"
+
+namespace bookmarkimport {
+
+// Files larger than this are not read whole into memory.
+constexpr qint64 maximumFileBytes = qint64(256) * 1024 * 1024;
+
+// The bookmarks of the file at `path`, in whichever format its content
+// shows: XBEL, bookmarks HTML, a Chromium "Bookmarks" file or a Firefox
+// places.sqlite. Only read: the file is never changed. Each problem is one
+// message naming the file; what could be read is kept.
+ImportResult importBookmarks(const QString& path);
+
+// The format of the file's first bytes; Unknown when it cannot be read.
+BookmarkFormat detectBookmarkFileFormat(const QString& path);
+
+} // namespace bookmarkimport

@@ -1,0 +1,189 @@
+#include "bookmarkimport/browserprofiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace bookmarkimport {
+
+namespace {
+
+struct BrowserFolder {
+    const char* browser;
+    // Under the home folder, or under the configuration folder.
+    const char* folder;
+    bool inConfig;
+};
+
+const BrowserFolder firefoxFolders[] = {
+    {"Firefox", ".mozilla/firefox", false},
+    {"Firefox", "snap/firefox/common/.mozilla/firefox", false},
+    {"Firefox", ".var/app/org.mozilla.firefox/.mozilla/firefox", false},
+    {"LibreWolf", ".librewolf", false},
+    {"Waterfox", ".waterfox", false},
+};
+
+const BrowserFolder chromiumFolders[] = {
+    {"Chromium", "chromium", true},
+    {"Chromium", "snap/chromium/common/chromium", false},
+    {"Google Chrome", "google-chrome", true},
+    {"Google Chrome Beta", "google-chrome-beta", true},
+    {"Brave", "BraveSoftware/Brave-Browser", true},
+    {"Vivaldi", "vivaldi", true},
+    {"Microsoft Edge", "microsoft-edge", true},
+    {"Opera", "opera", true},
+};
+
+QString folderOf(const BrowserFolder& known, const QString& home, const QString& configHome)
+{
+    return QDir(known.inConfig ? configHome : home).filePath(QLatin1String(known.folder));
+}
+
+// An INI file's groups in file order, each with its keys: profiles.ini is
+// simple, and QSettings would read escapes into its paths.
+std::vector<std::pair<QString, QHash<QString, QString>>> iniGroups(const QString& path)
+{
+    std::vector<std::pair<QString, QHash<QString, QString>>> groups;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return groups;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            groups.emplace_back(line.mid(1, line.size() - 2), QHash<QString, QString>());
+        } else if (const qsizetype equals = line.indexOf(QLatin1Char('=')); equals > 0 && !groups.empty()) {
+            groups.back().second.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+        }
+    }
+    return groups;
+}
+
+// The profile folders of a Firefox-family folder, the default ones first.
+std::vector<std::pair<QString, QString>> firefoxProfiles(const QString& folder)
+{
+    std::vector<std::pair<QString, QString>> profiles; // folder, name
+    QStringList defaults;
+    const QDir base(folder);
+    const auto profilePath = [&base](const QString& path, bool relative) {
+        const QString clean = QDir::cleanPath(path);
+        // A relative profile stays inside the browser's folder.
+        if (relative && (clean.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(clean)))
+            return QString();
+        return relative ? base.filePath(clean) : clean;
+    };
+    for (const auto& [group, keys] : iniGroups(base.filePath(QStringLiteral("profiles.ini")))) {
+        if (group.startsWith(QLatin1String("Install")) && keys.contains(QStringLiteral("Default")))
+            defaults.append(profilePath(keys.value(QStringLiteral("Default")), true));
+        if (!group.startsWith(QLatin1String("Profile")) || !keys.contains(QStringLiteral("Path")))
+            continue;
+        const bool relative = keys.value(QStringLiteral("IsRelative"), QStringLiteral("1")) != QLatin1String("0");
+        const QString path = profilePath(keys.value(QStringLiteral("Path")), relative);
+        if (path.isEmpty())
+            continue;
+        if (keys.value(QStringLiteral("Default")) == QLatin1String("1"))
+            defaults.append(path);
+        profiles.emplace_back(path, keys.value(QStringLiteral("Name")));
+    }
+    std::stable_partition(profiles.begin(), profiles.end(),
+                          [&defaults](const auto& profile) { return defaults.contains(profile.first); });
+    return profiles;
+}
+
+// The names Chromium shows for its profile folders, from "Local State".
+QHash<QString, QString> chromiumProfileNames(const QString& folder)
+{
+    QHash<QString, QString> names;
+    QFile file(QDir(folder).filePath(QStringLiteral("Local State")));
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    const QJsonObject cache =
+        QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("profile")).toObject().value(
+            QLatin1String("info_cache")).toObject();
+    for (auto profile = cache.begin(); profile != cache.end(); ++profile)
+        names.insert(profile.key(), profile.value().toObject().value(QLatin1String("name")).toString());
+    return names;
+}
+
+QString labelled(const char* browser, const QString& profile, bool several)
+{
+    const QString name = QLatin1String(browser);
+    return several && !profile.isEmpty() ? QStringLiteral("%1 (%2)").arg(name, profile) : name;
+}
+
+void addFirefox(const BrowserFolder& known, const QString& folder, std::vector<BrowserBookmarks>& found)
+{
+    std::vector<std::pair<QString, QString>> profiles;
+    for (const auto& [path, name] : firefoxProfiles(folder)) {
+        if (QFileInfo(QDir(path).filePath(QStringLiteral("places.sqlite"))).isFile())
+            profiles.emplace_back(path, name.isEmpty() ? QFileInfo(path).fileName() : name);
+    }
+    for (const auto& [path, name] : profiles) {
+        found.push_back({labelled(known.browser, name, profiles.size() > 1),
+                         QDir(path).filePath(QStringLiteral("places.sqlite")), BookmarkFormat::FirefoxPlaces});
+    }
+}
+
+void addChromium(const BrowserFolder& known, const QString& folder, std::vector<BrowserBookmarks>& found)
+{
+    const QDir base(folder);
+    QStringList profiles = base.entryList({QStringLiteral("Profile *")}, QDir::Dirs);
+    // "Profile 2" before "Profile 10".
+    std::sort(profiles.begin(), profiles.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    profiles.prepend(QStringLiteral("Default"));
+    // Opera keeps one profile in the folder itself.
+    profiles.append(QStringLiteral("."));
+    const QHash<QString, QString> names = chromiumProfileNames(folder);
+    std::vector<std::pair<QString, QString>> existing;
+    for (const QString& profile : profiles) {
+        const QString path = QDir::cleanPath(base.filePath(profile + QStringLiteral("/Bookmarks")));
+        if (QFileInfo(path).isFile())
+            existing.emplace_back(path, names.value(profile, profile == QLatin1String(".") ? QString() : profile));
+    }
+    for (const auto& [path, name] : existing)
+        found.push_back({labelled(known.browser, name, existing.size() > 1), path, BookmarkFormat::ChromiumJson});
+}
+
+} // namespace
+
+std::vector<BrowserBookmarks> findBrowserBookmarks(const QString& home, const QString& configHome)
+{
+    std::vector<BrowserBookmarks> found;
+    for (const BrowserFolder& known : firefoxFolders)
+        addFirefox(known, folderOf(known, home, configHome), found);
+    for (const BrowserFolder& known : chromiumFolders)
+        addChromium(known, folderOf(known, home, configHome), found);
+    return found;
+}
+
+std::vector<BrowserBookmarks> findBrowserBookmarks()
+{
+    return findBrowserBookmarks(QDir::homePath(),
+                                QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QString browserNameForPath(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const auto within = [&absolute](const BrowserFolder& known) {
+        return absolute.contains(QLatin1Char('/') + QLatin1String(known.folder) + QLatin1Char('/'));
+    };
+    for (const BrowserFolder& known : firefoxFolders) {
+        if (within(known))
+            return QLatin1String(known.browser);
+    }
+    for (const BrowserFolder& known : chromiumFolders) {
+        if (within(known))
+            return QLatin1String(known.browser);
+    }
+    return QFileInfo(path).fileName();
+}
+
+} // namespace bookmarkimport

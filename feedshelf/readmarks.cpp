@@ -1,0 +1,53 @@
+#include "readmarks.h"
+
+#include "feedstore/managedobjectcontext.h"
+#include "feedstore/rssfeed.h"
+#include "feedstore/rssitem.h"
+#include "feedstore/unreadcount.h"
+#include "platform/errorpresentation.h"
+
+#include <set>
+
+bool setArticlesRead(ManagedObjectContext& context, const std::vector<RSSItem*>& items, bool read,
+                     platform::Error& error)
+{
+    std::set<RSSFeed*> feeds;
+    for (RSSItem* item : items) {
+        if (item->isDeleted() || item->isRead() == read)
+            continue;
+        item->setIsRead(read);
+        if (item->channel())
+            feeds.insert(item->channel());
+    }
+    for (RSSFeed* feed : feeds)
+        updateNumberOfUnreadArticles(*feed);
+    return context.save(error);
+}
+
+std::vector<RSSItem*> unreadArticlesOf(const std::vector<RSSFeed*>& feeds)
+{
+    std::vector<RSSItem*> unread;
+    for (RSSFeed* feed : feeds) {
+        if (feed->isDeleted())
+            continue;
+        for (RSSItem* item : feed->items().allObjects()) {
+            if (!item->isRead())
+                unread.push_back(item);
+        }
+    }
+    return unread;
+}
+
+bool repairUnreadCounts(ManagedObjectContext& context, platform::Error& error)
+{
+    for (RSSFeed* feed : context.fetchFeeds())
+        updateNumberOfUnreadArticles(*feed);
+    return !context.hasChanges() || context.save(error);
+}
+
+bool unsubscribe(ManagedObjectContext& context, RSSFeed& feed, platform::Error& error)
+{
+    if (!feed.isDeleted())
+        context.deleteFeed(&feed);
+    return context.save(error);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace subscriptions {
+
+// Whether the text can be a feed's address: an absolute http or https URL
+// with a host, valid UTF-8, without spaces or control characters.
+bool isFeedAddress(std::string_view text);
+
+// The address with the password of its user information, if any, shown as
+// "***": listings go to terminals, logs and screen shares. Everything else
+// is kept as written.
+std::string addressForDisplay(std::string_view address);
+
+} // namespace subscriptions
