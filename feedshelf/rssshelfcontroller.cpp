@@ -494,9 +494,8 @@ void RSSShelfController::selectFeedRow(const QModelIndex& sourceIndex)
 void RSSShelfController::restoreSelectedFeed()
 {
     const QString chosen = FeedShelfSettings::selectedFeed();
-    if (chosen.isEmpty())
-        return;
-    if (chosen == FeedShelfSettings::allUnread) {
+    // The first start opens on what is new.
+    if (chosen.isEmpty() || chosen == FeedShelfSettings::allUnread) {
         selectFeedRow(_feedModel->allUnreadIndex());
         return;
     }

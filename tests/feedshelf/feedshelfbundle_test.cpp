@@ -32,7 +32,7 @@ TEST_F(FeedShelfBundleTest, ShowsTheFeedsWithUnreadCountsAndTheSelectedFeedsArti
         EXPECT_EQ(cell(feeds(), row, 1), expected[row].count);
         EXPECT_EQ(isBold(feeds(), row), expected[row].bold);
     }
-    EXPECT_EQ(articles()->rowCount(), 0) << "no feed selected yet";
+    EXPECT_EQ(articles()->rowCount(), 3) << "a first start opens on All Unread";
 
     selectFeed("Alpha");
     ASSERT_EQ(titles(articles()), (std::vector<std::string>{"Newest", "Middle", "Oldest"}));
