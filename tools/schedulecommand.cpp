@@ -183,7 +183,7 @@ struct TimerState {
     std::string lastRun;
 };
 
-// Lines "Name=value"; a calendar line is "{ OnCalendar=SPEC ; next_elapse=… }".
+// Lines "Name=value"; a calendar line is "{ OnCalendar=EXPRESSION ; next_elapse=… }".
 TimerState timerState(const std::string& text)
 {
     TimerState state;
