@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -30,12 +31,14 @@ std::string alternate(const std::string& type, const std::string& href, const st
 class AddFeedTest : public HostFeedsTest {
 protected:
     // Types the address and asks to subscribe; the event loop runs until
-    // the dialog has its answer.
+    // the dialog has its answer. A dialog that subscribed closes and is
+    // deleted while the loop runs.
     void enter(AddFeedDialog& dialog, const std::string& text)
     {
         dialog.addressField()->setText(qs(text));
         dialog.subscribeButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !dialog.isLooking(); }));
+        const QPointer<AddFeedDialog> open(&dialog);
+        ASSERT_TRUE(waitUntil([&] { return !open || !open->isLooking(); }));
     }
 
     QString message(const AddFeedDialog& dialog) const { return dialog.messageLabel()->text(); }
