@@ -1,11 +1,11 @@
 #include "bookmarkimport/netscapehtmlreader.h"
 
 #include "bookmarkimport/bookmarkicon.h"
+#include "platform/quietlibxml.h"
 #include "sharedconstants/tnsharedconstants.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlerror.h>
 
 #include <climits>
 #include <memory>
@@ -13,36 +13,6 @@
 namespace bookmarkimport {
 
 namespace {
-
-// Exports break HTML's rules everywhere (a <DT> is never closed); the
-// parser's complaints say nothing here and must not reach standard error.
-class SilentLibxml {
-public:
-    SilentLibxml()
-        : _generic(xmlGenericError)
-        , _genericContext(xmlGenericErrorContext)
-        , _structured(xmlStructuredError)
-        , _structuredContext(xmlStructuredErrorContext)
-    {
-        xmlSetGenericErrorFunc(nullptr, ignore);
-        xmlSetStructuredErrorFunc(nullptr, [](void*, auto) {});
-    }
-    ~SilentLibxml()
-    {
-        xmlSetGenericErrorFunc(_genericContext, _generic);
-        xmlSetStructuredErrorFunc(_structuredContext, _structured);
-    }
-    SilentLibxml(const SilentLibxml&) = delete;
-    SilentLibxml& operator=(const SilentLibxml&) = delete;
-
-private:
-    static void ignore(void*, const char*, ...) {}
-
-    xmlGenericErrorFunc _generic;
-    void* _genericContext;
-    xmlStructuredErrorFunc _structured;
-    void* _structuredContext;
-};
 
 constexpr int parseOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER |
                              HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD | HTML_PARSE_COMPACT;
@@ -260,7 +230,9 @@ ImportResult readNetscapeHtml(const QByteArray& bytes, const QString& path)
     (void)initialized;
     std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> document(nullptr, xmlFreeDoc);
     {
-        SilentLibxml silent;
+        // Exports break HTML's rules everywhere (a <DT> is never closed): the
+        // parser's complaints say nothing here.
+        const platform::QuietLibxml quiet;
         document.reset(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
                                       parseOptions));
     }

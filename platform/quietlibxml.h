@@ -1,6 +1,6 @@
 #pragma once
 
-// Inside the platform layer only.
+// For code that calls libxml2 itself (the platform layer, importers).
 
 #include <libxml/xmlerror.h>
 
