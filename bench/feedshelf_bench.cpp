@@ -155,8 +155,13 @@ int main(int argc, char** argv)
         QApplication::setApplicationName(QStringLiteral("feedshelf-bench"));
         return measure(QString::fromLocal8Bit(argv[2]));
     }
+    // The large store alone, kept for a profiler's runs of --run.
+    if (argc == 3 && std::string(argv[1]) == "--fill") {
+        fillStore(argv[2], feedCount);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: feedshelf_bench SHELF_BUNDLE\n");
+        std::fprintf(stderr, "usage: feedshelf_bench SHELF_BUNDLE | --fill DATA_HOME | --run SHELF_BUNDLE\n");
         return 2;
     }
     const std::string work =

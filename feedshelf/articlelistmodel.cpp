@@ -89,8 +89,8 @@ std::vector<RSSItem*> ArticleListModel::fetchItems(const std::vector<RSSItem*>& 
         // The stored count spares loading the feeds with nothing unread.
         if (feed->numberOfUnreadArticles() == 0)
             continue;
-        for (RSSItem* item : feed->items().allObjects()) {
-            if (!item->isRead() && !listed.count(item))
+        for (RSSItem* item : _allUnread->unreadItemsOf(*feed)) {
+            if (!listed.count(item))
                 items.push_back(item);
         }
     }

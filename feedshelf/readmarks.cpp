@@ -24,25 +24,9 @@ bool setArticlesRead(ManagedObjectContext& context, const std::vector<RSSItem*>&
     return context.save(error);
 }
 
-std::vector<RSSItem*> unreadArticlesOf(const std::vector<RSSFeed*>& feeds)
+bool markFeedsRead(ManagedObjectContext& context, const std::vector<RSSFeed*>& feeds, platform::Error& error)
 {
-    std::vector<RSSItem*> unread;
-    for (RSSFeed* feed : feeds) {
-        if (feed->isDeleted())
-            continue;
-        for (RSSItem* item : feed->items().allObjects()) {
-            if (!item->isRead())
-                unread.push_back(item);
-        }
-    }
-    return unread;
-}
-
-bool repairUnreadCounts(ManagedObjectContext& context, platform::Error& error)
-{
-    for (RSSFeed* feed : context.fetchFeeds())
-        updateNumberOfUnreadArticles(*feed);
-    return !context.hasChanges() || context.save(error);
+    return context.markAllItemsRead(feeds, error);
 }
 
 bool unsubscribe(ManagedObjectContext& context, RSSFeed& feed, platform::Error& error)

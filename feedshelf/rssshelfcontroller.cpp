@@ -331,13 +331,23 @@ void RSSShelfController::markAllAsRead()
     if (!_context)
         return;
     RSSFeed* feed = selectedFeed();
-    setRead(unreadArticlesOf(feed ? std::vector<RSSFeed*> {feed} : _context->fetchFeeds()), true);
+    markRead(feed ? std::vector<RSSFeed*> {feed} : _context->fetchFeeds());
 }
 
 void RSSShelfController::markFeedRead(RSSFeed* feed)
 {
     if (feed)
-        setRead(unreadArticlesOf({feed}), true);
+        markRead({feed});
+}
+
+void RSSShelfController::markRead(const std::vector<RSSFeed*>& feeds)
+{
+    if (!_context)
+        return;
+    platform::Error error;
+    if (!markFeedsRead(*_context, feeds, error))
+        platform::presentError(error);
+    reloadModels();
 }
 
 void RSSShelfController::setSelectedArticleRead(bool read)
@@ -523,9 +533,6 @@ void RSSShelfController::refresh()
     if (!_context)
         return;
     _context->refreshAllObjects();
-    platform::Error error;
-    if (!repairUnreadCounts(*_context, error))
-        platform::presentError(error);
     reloadModels();
 }
 

@@ -89,6 +89,7 @@ private:
     void openLink(const QUrl& url, const QString& title, bool inBackground = false);
     void openLinkInText(const QUrl& url);
     void setRead(const std::vector<RSSItem*>& items, bool read);
+    void markRead(const std::vector<RSSFeed*>& feeds);
     void unsubscribeNow(std::int64_t feedRow);
     bool selectArticleRow(int row);
     bool selectFirstUnreadFrom(int row);

@@ -62,7 +62,7 @@ bool ManagedObjectContext::refreshItemsOf(RSSFeed& feed)
     if (std::none_of(feed.items()._members.begin(), feed.items()._members.end(), isStored))
         return true;
     const RowMapping<RSSItem>& mapping = EntityMappings::item();
-    sqlite::Statement* query = statement(mapping.selectSQL() + " WHERE channel = ?1 ORDER BY id");
+    sqlite::Statement* query = statement(mapping.selectSQLLeavingOut("content") + " WHERE channel = ?1 ORDER BY id");
     if (!query)
         return false;
     std::unordered_set<std::int64_t> storedItems;
@@ -74,8 +74,11 @@ bool ManagedObjectContext::refreshItemsOf(RSSFeed& feed)
             const std::int64_t rowID = query->integer(0);
             storedItems.insert(rowID);
             RSSItem* item = _registry.itemAtRow(rowID);
-            if (item && item->channel() == &feed && !item->isDeleted() && !item->hasChanges())
+            if (item && item->channel() == &feed && !item->isDeleted() && !item->hasChanges()) {
                 mapping.read(*item, *query);
+                // Read again when asked for: it may have changed too.
+                item->_contentIsFault = true;
+            }
         }
     }
     if (step != Step::Done)

@@ -6,6 +6,7 @@
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -19,13 +20,35 @@ bool ManagedObjectContext::save(platform::Error& error)
     processPendingChanges();
     if (!hasChanges())
         return true;
+    NewRows newRows;
+    if (!inWriteTransaction([&] { return writeChanges(newRows); }, error))
+        return false;
+    _stagingArea->didMoveIntoStore();
+    for (const auto& feed : _registry.insertedFeeds()) {
+        if (!feed->isDeleted())
+            _feedsWithLoadedItems.insert(feed.get());
+    }
+    for (const auto& [object, row] : newRows) {
+        if (object->entity() == ManagedObject::Entity::Item)
+            noteItemRow(row);
+    }
+    _registry.didSave(newRows);
+    _pendingFetchStates.clear();
+    return true;
+}
+
+// Runs `write` in one immediate transaction and, once it commits, gives the
+// feeds the unread counts the file holds. On failure the file is left as
+// it was.
+bool ManagedObjectContext::inWriteTransaction(const std::function<bool()>& write, platform::Error& error)
+{
     if (!hasStore()) {
         error.description = "the feed store is not open; changes cannot be saved";
         return false;
     }
     sqlite::Database& database = _coordinator->database();
-    NewRows newRows;
-    if (!database.execute("BEGIN IMMEDIATE") || !writeChanges(newRows) || !database.execute("COMMIT")) {
+    if (!database.execute("BEGIN IMMEDIATE") || !write() || !takeUnreadCountsFromFile() ||
+        !database.execute("COMMIT")) {
         error.description = "cannot save the feed store \"" + _coordinator->storePath() + "\": " + database.errorMessage();
         // A failed COMMIT may leave the transaction open; end it, keeping the file as it was.
         if (!sqlite3_get_autocommit(database.handle()))
@@ -36,14 +59,31 @@ bool ManagedObjectContext::save(platform::Error& error)
     for (const auto& [feed, unread] : _recountedFeeds)
         feed->_numberOfUnreadArticles = unread;
     _recountedFeeds.clear();
-    _stagingArea->didMoveIntoStore();
-    for (const auto& feed : _registry.insertedFeeds()) {
-        if (!feed->isDeleted())
-            _feedsWithLoadedItems.insert(feed.get());
-    }
-    _registry.didSave(newRows);
-    _pendingFetchStates.clear();
     return true;
+}
+
+// Every feed's stored count follows the articles as the file holds them at
+// this save, whoever marked or added them: a count taken by one process
+// while another saved marks could otherwise be left behind. Feeds without
+// a count yet keep none.
+bool ManagedObjectContext::takeUnreadCountsFromFile()
+{
+    sqlite::Statement* update = statement(
+        "UPDATE feed SET numberOfUnreadArticles = counted.unread"
+        " FROM (SELECT feed.id AS channel, coalesce(feed_counts.unread, 0) AS unread"
+        "  FROM feed LEFT JOIN feed_counts ON feed_counts.channel = feed.id) AS counted"
+        " WHERE feed.id = counted.channel AND feed.numberOfUnreadArticles IS NOT NULL"
+        " AND feed.numberOfUnreadArticles != counted.unread"
+        " RETURNING feed.id, feed.numberOfUnreadArticles");
+    if (!update)
+        return false;
+    sqlite::ResetOnExit reset(*update);
+    Step step;
+    while ((step = update->step()) == Step::Row) {
+        if (RSSFeed* feed = _registry.feedAtRow(update->integer(0)))
+            _recountedFeeds[feed] = static_cast<std::int32_t>(update->integer(1));
+    }
+    return step == Step::Done;
 }
 
 bool ManagedObjectContext::writeChanges(NewRows& newRows)
@@ -91,7 +131,11 @@ bool ManagedObjectContext::writeChanges(NewRows& newRows)
 
     // Articles before feeds: a feed's unread count is taken from the articles
     // as this save leaves them.
-    for (RSSItem* item : _registry.updatedItems()) {
+    // In row order: neighbours share pages, which are then written once.
+    std::vector<RSSItem*> updatedItems(_registry.updatedItems().begin(), _registry.updatedItems().end());
+    std::sort(updatedItems.begin(), updatedItems.end(),
+              [](const RSSItem* a, const RSSItem* b) { return a->rowID() < b->rowID(); });
+    for (RSSItem* item : updatedItems) {
         sqlite::Statement* update = statement(items.updateSQL(*item));
         if (!update)
             return false;

@@ -80,7 +80,10 @@ const RowMapping<RSSItem>& EntityMappings::item()
          [](I& item, const Statement& r, int c) { item._date = dateFromStore(r.optionalInteger(c)); }},
         {I::Content, "content",
          [](Statement& s, int i, const I& item, const NewRows&) { s.bind(i, item.content()); },
-         [](I& item, const Statement& r, int c) { item._content = r.optionalText(c); }},
+         [](I& item, const Statement& r, int c) {
+             item._content = r.optionalText(c);
+             item._contentIsFault = false;
+         }},
         {I::Author, "author",
          [](Statement& s, int i, const I& item, const NewRows&) { s.bind(i, item.author()); },
          [](I& item, const Statement& r, int c) { item._author = r.optionalText(c); }},

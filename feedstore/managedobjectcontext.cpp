@@ -99,6 +99,7 @@ RSSFeed* ManagedObjectContext::registeredFeed(const sqlite::Statement& row)
 RSSItem* ManagedObjectContext::registeredItem(const sqlite::Statement& row, RSSFeed& channel)
 {
     const std::int64_t rowID = row.integer(0);
+    noteItemRow(rowID);
     if (RSSItem* item = _registry.itemAtRow(rowID))
         return item;
     std::unique_ptr<RSSItem> made(new RSSItem(this));
@@ -178,6 +179,10 @@ void ManagedObjectContext::deleteFeed(RSSFeed* feed)
 void ManagedObjectContext::objectDidChange(ManagedObject* object, unsigned attribute)
 {
     _registry.didChange(*object, attribute);
+    // A changed article is no longer read again from the file: its text is
+    // taken now, from the same file as its other values.
+    if (object->entity() == ManagedObject::Entity::Item)
+        static_cast<RSSItem*>(object)->content();
 }
 
 bool ManagedObjectContext::hasChanges() const
@@ -189,13 +194,49 @@ void ManagedObjectContext::loadItems(RSSFeed& feed)
 {
     if (feed.rowID() == 0 || !_feedsWithLoadedItems.insert(&feed).second)
         return;
-    sqlite::Statement* query = statement(EntityMappings::item().selectSQL() + " WHERE channel = ?1 ORDER BY id");
+    const std::string sql = EntityMappings::item().selectSQLLeavingOut("content") + " WHERE channel = ?1 ORDER BY id";
+    if (sqlite::Statement* query = statement(sql))
+        registerItemRows(*query, feed);
+}
+
+// Rows read without their content; it is read when asked for.
+void ManagedObjectContext::registerItemRows(sqlite::Statement& query, RSSFeed& feed)
+{
+    sqlite::ResetOnExit reset(query);
+    query.bind(1, feed.rowID());
+    while (query.step() == Step::Row) {
+        RSSItem* item = registeredItem(query, feed);
+        if (!item->_content && !item->hasChangedAttribute(RSSItem::Content))
+            item->_contentIsFault = true;
+    }
+}
+
+std::vector<RSSItem*> ManagedObjectContext::unreadItemsOf(RSSFeed& feed)
+{
+    if (feed.rowID() != 0 && !_feedsWithLoadedItems.count(&feed)) {
+        const std::string sql =
+            EntityMappings::item().selectSQLLeavingOut("content") + " WHERE channel = ?1 AND isRead = 0";
+        if (sqlite::Statement* query = statement(sql))
+            registerItemRows(*query, feed);
+    }
+    std::vector<RSSItem*> unread;
+    for (RSSItem* item : feed.items()._members) {
+        if (!item->isDeleted() && !item->isRead())
+            unread.push_back(item);
+    }
+    return unread;
+}
+
+std::optional<std::string> ManagedObjectContext::storedContentOf(const RSSItem& item)
+{
+    if (item.rowID() == 0)
+        return std::nullopt;
+    sqlite::Statement* query = statement("SELECT content FROM item WHERE id = ?1");
     if (!query)
-        return;
+        return std::nullopt;
     sqlite::ResetOnExit reset(*query);
-    query->bind(1, feed.rowID());
-    while (query->step() == Step::Row)
-        registeredItem(*query, feed);
+    query->bind(1, item.rowID());
+    return query->step() == Step::Row ? query->optionalText(0) : std::nullopt;
 }
 
 std::int64_t ManagedObjectContext::countOfStoredItems(const RSSFeed& feed, bool unreadOnly)

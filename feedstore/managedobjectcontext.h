@@ -9,7 +9,9 @@
 #include "platform/objectcontext.h"
 #include "utility/date.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,9 +89,20 @@ public:
     // attributes that changed (and only those) and deletions. On failure the
     // file is left as it was, the changes stay pending and `error` says why.
     bool save(platform::Error& error);
+    // Marks the feeds' articles read in the file with one statement per
+    // feed, saving pending changes first: marking thousands costs no more
+    // than marking one. Only the articles this context has seen are marked;
+    // those another process added since stay unread for the person to see.
+    // On failure nothing is marked and `error` says why.
+    bool markAllItemsRead(const std::vector<RSSFeed*>& feeds, platform::Error& error);
+
+    // The feed's unread articles: those in memory when its articles are
+    // loaded, else only the unread rows of the file, read without their texts.
+    std::vector<RSSItem*> unreadItemsOf(RSSFeed& feed);
 
 private:
     friend class ManagedObject;
+    friend class RSSItem;
     friend class RSSItemSet;
 
     bool hasStore() const;
@@ -101,12 +114,17 @@ private:
 
     void objectDidChange(ManagedObject* object, unsigned attribute);
     void loadItems(RSSFeed& feed);
+    void registerItemRows(sqlite::Statement& query, RSSFeed& feed);
+    std::optional<std::string> storedContentOf(const RSSItem& item);
     std::int64_t countOfStoredItems(const RSSFeed& feed, bool unreadOnly);
     bool storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::string_view title, std::string_view link, Date date);
 
     bool writeChanges(NewRows& newRows);
     bool updateFeed(RSSFeed& feed, const NewRows& newRows);
     bool writeFetchStates(const NewRows& newRows);
+    bool takeUnreadCountsFromFile();
+    bool inWriteTransaction(const std::function<bool()>& write, platform::Error& error);
+    void noteItemRow(std::int64_t row) { _highestItemRowSeen = std::max(_highestItemRowSeen, row); }
 
     PersistentStoreCoordinator* _coordinator = nullptr;
     std::unordered_map<std::string, sqlite::Statement> _statements;
@@ -115,6 +133,8 @@ private:
     std::unordered_set<const RSSFeed*> _feedsWithLoadedItems;
     // Unread counts the file gave at the save in progress.
     std::unordered_map<RSSFeed*, std::int32_t> _recountedFeeds;
+    // The newest article row read from or written to the file.
+    std::int64_t _highestItemRowSeen = 0;
     // Declared last: its statements go before the connection's other users.
     std::unique_ptr<StagingArea> _stagingArea;
 };

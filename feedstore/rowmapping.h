@@ -53,6 +53,15 @@ public:
     const std::string& key() const { return _key; }
     const std::vector<ColumnMapping<Object>>& columns() const { return _columns; }
     const std::string& selectSQL() const { return _select; }
+    // selectSQL with NULL read in place of one column, for the values too
+    // large to read for every row.
+    std::string selectSQLLeavingOut(std::string_view column) const
+    {
+        std::string sql = "SELECT " + _key;
+        for (const ColumnMapping<Object>& mapped : _columns)
+            sql.append(", ").append(mapped.column == column ? std::string_view("NULL") : mapped.column);
+        return sql.append(" FROM ").append(_table);
+    }
     const std::string& insertSQL() const { return _insert; }
 
     // Sets the changed columns alone, so that a column another process

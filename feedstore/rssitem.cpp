@@ -15,6 +15,22 @@ void RSSItem::setIndexedAttribute(std::optional<T>& field, std::optional<T> valu
         _channel->items().index(this);
 }
 
+const std::optional<std::string>& RSSItem::content() const
+{
+    if (_contentIsFault) {
+        _contentIsFault = false;
+        if (ManagedObjectContext* context = managedObjectContext())
+            _content = context->storedContentOf(*this);
+    }
+    return _content;
+}
+
+void RSSItem::setContent(std::optional<std::string> value)
+{
+    content();
+    setAttribute(_content, std::move(value), Content);
+}
+
 void RSSItem::setTitle(std::optional<std::string> value)
 {
     setIndexedAttribute(_title, std::move(value), Title);

@@ -25,7 +25,9 @@ public:
     const std::optional<std::string>& title() const { return _title; }
     const std::optional<std::string>& link() const { return _link; }
     const std::optional<Date>& date() const { return _date; }
-    const std::optional<std::string>& content() const { return _content; }
+    // Read from the file on first use: lists of thousands of articles never
+    // hold their texts.
+    const std::optional<std::string>& content() const;
     const std::optional<std::string>& author() const { return _author; }
     RSSFeed* channel() const { return _channel; }
     // Articles in a context are unread without anyone saying so; detached
@@ -36,7 +38,7 @@ public:
     void setTitle(std::optional<std::string> value);
     void setLink(std::optional<std::string> value);
     void setDate(std::optional<Date> value);
-    void setContent(std::optional<std::string> value) { setAttribute(_content, std::move(value), Content); }
+    void setContent(std::optional<std::string> value);
     void setAuthor(std::optional<std::string> value) { setAttribute(_author, std::move(value), Author); }
     // Also keeps the inverse: the item leaves its old feed's items and joins
     // the new feed's.
@@ -56,7 +58,9 @@ private:
     std::optional<std::string> _title;
     std::optional<std::string> _link;
     std::optional<Date> _date;
-    std::optional<std::string> _content;
+    mutable std::optional<std::string> _content;
+    // The row was read without its content.
+    mutable bool _contentIsFault = false;
     std::optional<std::string> _author;
     RSSFeed* _channel = nullptr;
     std::optional<bool> _isRead;
