@@ -3,7 +3,10 @@
 // in a fresh process, since a process opens its store once: the shelf's
 // first frame, "All Unread" filled, a feed selected, Mark All as Read.
 //   feedshelf_bench SHELF_BUNDLE
-// Prints the best of three runs of each, in milliseconds.
+// Prints the best of three runs of each, in milliseconds. Given the host
+// too, it prints the host's peak memory over each store: a screenshot run,
+// which opens the store and draws the window once.
+//   feedshelf_bench SHELF_BUNDLE [SHELFHOST]
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
@@ -25,6 +28,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -114,6 +120,38 @@ int measure(const QString& bundlePath)
     return 0;
 }
 
+// A fresh data home holding a copy of the store, and no settings.
+std::string freshDataHome(const std::string& store, const std::string& work)
+{
+    const std::string dataHome = work + "/run";
+    std::filesystem::remove_all(dataHome);
+    std::filesystem::remove_all(work + "/config");
+    std::filesystem::create_directories(dataHome + "/Corvane");
+    std::filesystem::copy_file(store, dataHome + "/Corvane/RSS.sql");
+    return dataHome;
+}
+
+// The host's peak resident memory in MiB over a copy of the store, or -1.
+double hostPeakMemory(const char* host, const std::string& store, const std::string& work)
+{
+    const std::string dataHome = freshDataHome(store, work);
+    const std::string config = work + "/config";
+    const std::string shot = work + "/window.png";
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // Off the person's session: a running window there would be raised instead.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* arguments[] = {host, "--no-browser", "--shelf", "Feeds", "--screenshot", shot.c_str(), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, host, nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss / 1024.0;
+}
+
 // The best of three fresh runs over a copy of the store.
 std::array<double, 4> bestOf(const char* program, const QString& bundle, const std::string& store,
                              const std::string& work)
@@ -121,11 +159,7 @@ std::array<double, 4> bestOf(const char* program, const QString& bundle, const s
     std::array<double, 4> best {1e9, 1e9, 1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
         // Nothing kept from the run before: no feed chosen, no split.
-        const std::string dataHome = work + "/run";
-        std::filesystem::remove_all(dataHome);
-        std::filesystem::remove_all(work + "/config");
-        std::filesystem::create_directories(dataHome + "/Corvane");
-        std::filesystem::copy_file(store, dataHome + "/Corvane/RSS.sql");
+        const std::string dataHome = freshDataHome(store, work);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dataHome));
@@ -160,17 +194,30 @@ int main(int argc, char** argv)
         fillStore(argv[2], feedCount);
         return 0;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: feedshelf_bench SHELF_BUNDLE | --fill DATA_HOME | --run SHELF_BUNDLE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: feedshelf_bench SHELF_BUNDLE [SHELFHOST] | --fill DATA_HOME | --run SHELF_BUNDLE\n");
         return 2;
     }
     const std::string work =
         (std::filesystem::temp_directory_path() / ("corvane-feedshelf-bench-" + std::to_string(getpid()))).string();
     fillStore(work + "/empty", 0);
-    fillStore(work + "/full", feedCount);
+    // Filled by a child: the host's peak memory is measured from this
+    // process, which a child starts out as.
+    QProcess filler;
+    filler.setProcessChannelMode(QProcess::ForwardedChannels);
+    filler.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--fill"), QString::fromStdString(work + "/full")});
+    if (!filler.waitForFinished(600'000) || filler.exitCode() != 0) {
+        std::fprintf(stderr, "feedshelf_bench: cannot fill the store\n");
+        return 1;
+    }
     const QString bundle = QString::fromLocal8Bit(argv[1]);
     const auto empty = bestOf(argv[0], bundle, work + "/empty/Corvane/RSS.sql", work);
     const auto full = bestOf(argv[0], bundle, work + "/full/Corvane/RSS.sql", work);
+    double hostMemory[2] = {-1, -1};
+    if (argc == 3) {
+        hostMemory[0] = hostPeakMemory(argv[2], work + "/empty/Corvane/RSS.sql", work);
+        hostMemory[1] = hostPeakMemory(argv[2], work + "/full/Corvane/RSS.sql", work);
+    }
     std::filesystem::remove_all(work);
 
     std::printf("%-24s %10s %18s %8s\n", "", "empty", "2000 feeds/100000", "goal");
@@ -181,6 +228,13 @@ int main(int argc, char** argv)
             std::printf("%-24s %10s %15.0f ms %8s\n", names[i], "-", full[i], goals[i]);
         else
             std::printf("%-24s %7.0f ms %15.0f ms %8s\n", names[i], empty[i], full[i], goals[i]);
+    }
+    if (argc == 3) {
+        if (hostMemory[0] < 0 || hostMemory[1] < 0) {
+            std::fprintf(stderr, "feedshelf_bench: the host could not draw its window\n");
+            return 1;
+        }
+        std::printf("%-24s %6.0f MiB %14.0f MiB %8s\n", "host peak memory", hostMemory[0], hostMemory[1], "150 MiB");
     }
     return 0;
 }
