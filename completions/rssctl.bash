@@ -19,6 +19,8 @@ _rssctl_addresses()
     fi
 }
 
+_rssctl_commands='add remove import export list articles show open read unread refresh schedule help'
+
 _rssctl()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
@@ -38,7 +40,7 @@ _rssctl()
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W '--help' -- "$cur"))
         else
-            COMPREPLY=($(compgen -W 'add remove import export list articles read refresh schedule help' -- "$cur"))
+            COMPREPLY=($(compgen -W "$_rssctl_commands" -- "$cur"))
         fi
         return
     fi
@@ -57,10 +59,13 @@ _rssctl()
     fi
 
     case $command in
-        remove | read | articles | refresh)
+        remove | read | unread | articles | refresh)
             _rssctl_addresses "$program" "$cur"
             ;;
-        import)
+        help)
+            ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$_rssctl_commands" -- "$cur"))
+            ;;
+        import | export)
             ((COMP_CWORD == 2)) || return
             compopt -o filenames 2>/dev/null
             local IFS=$'\n'

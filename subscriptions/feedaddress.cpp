@@ -39,4 +39,32 @@ std::string addressForDisplay(std::string_view address)
     return shown.replace(colon + 1, at - colon - 1, "***");
 }
 
+std::string normalizedFeedAddress(std::string_view address)
+{
+    std::string normalized(address);
+    const std::size_t schemeEnd = normalized.find("://");
+    if (!isFeedAddress(address) || schemeEnd == std::string::npos)
+        return normalized;
+    const auto lower = [](std::string::iterator first, std::string::iterator last) {
+        std::transform(first, last, first, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    };
+    lower(normalized.begin(), normalized.begin() + static_cast<std::ptrdiff_t>(schemeEnd));
+    const std::size_t authorityStart = schemeEnd + 3;
+    const std::size_t authorityEnd = std::min(normalized.find_first_of("/?#", authorityStart), normalized.size());
+    const std::size_t at = normalized.rfind('@', authorityEnd - 1);
+    const std::size_t hostStart = at != std::string::npos && at >= authorityStart ? at + 1 : authorityStart;
+    // A colon inside the brackets of an IPv6 address is none of the port's.
+    const std::size_t bracket = normalized.rfind(']', authorityEnd - 1);
+    const std::size_t searchFrom = bracket != std::string::npos && bracket >= hostStart ? bracket : hostStart;
+    std::size_t colon = normalized.find(':', searchFrom);
+    if (colon >= authorityEnd)
+        colon = authorityEnd;
+    lower(normalized.begin() + static_cast<std::ptrdiff_t>(hostStart), normalized.begin() + static_cast<std::ptrdiff_t>(colon));
+    const std::string_view port = std::string_view(normalized).substr(colon, authorityEnd - colon);
+    const std::string_view scheme = std::string_view(normalized).substr(0, schemeEnd);
+    if ((scheme == "http" && port == ":80") || (scheme == "https" && port == ":443"))
+        normalized.erase(colon, authorityEnd - colon);
+    return normalized;
+}
+
 } // namespace subscriptions

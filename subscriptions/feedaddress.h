@@ -14,4 +14,10 @@ bool isFeedAddress(std::string_view text);
 // is kept as written.
 std::string addressForDisplay(std::string_view address);
 
+// The address as it is subscribed: scheme and host in lower case and the
+// scheme's default port (80 for http, 443 for https) left out; the user
+// information, path, query and fragment stay as written. Text that is no
+// feed address comes back unchanged.
+std::string normalizedFeedAddress(std::string_view address);
+
 } // namespace subscriptions

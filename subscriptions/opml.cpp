@@ -98,15 +98,21 @@ std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, 
         error = "cannot read \"" + path + "\": " + std::strerror(errno);
         return std::nullopt;
     }
+    return feedsFromOPML(contents, "\"" + path + "\"", error);
+}
+
+std::optional<std::vector<OPMLFeed>> feedsFromOPML(std::string_view contents, const std::string& name,
+                                                   std::string& error)
+{
     const auto document = platform::XMLDocument::fromMemory(contents);
     if (!document) {
-        error = "\"" + path + "\" is not well-formed XML";
+        error = name + " is not well-formed XML";
         return std::nullopt;
     }
     const platform::XMLNode root = document->rootElement();
     const std::vector<platform::XMLNode> bodies = root.nodesForXPath("body");
     if (root.name() != "opml" || bodies.empty()) {
-        error = "\"" + path + "\" is not an OPML document (no <opml> with a <body>)";
+        error = name + " is not an OPML document (no <opml> with a <body>)";
         return std::nullopt;
     }
 
@@ -120,8 +126,13 @@ std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, 
         pending.pop_back();
         if (node.name() == "outline") {
             if (const auto xmlUrl = node.attributeForName("xmlUrl")) {
-                if (std::string address = trimmed(xmlUrl->stringValue()); !address.empty())
-                    feeds.push_back({std::move(address), outlineTitle(node), attributeText(node, "htmlUrl")});
+                if (std::string address = trimmed(xmlUrl->stringValue()); !address.empty()) {
+                    std::optional<std::string> title = outlineTitle(node);
+                    // An untitled feed is exported under its address, which names nothing.
+                    if (title == address)
+                        title.reset();
+                    feeds.push_back({std::move(address), std::move(title), attributeText(node, "htmlUrl")});
+                }
             }
         }
         const std::vector<platform::XMLNode> children = node.nodesForXPath("outline");

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace subscriptions {
@@ -17,10 +18,16 @@ struct OPMLFeed {
 
 // The feeds of an OPML file: every outline with an xmlUrl, at any depth, in
 // document order (duplicates kept; outlines without an xmlUrl, such as
-// folders, give none), each with its title (else its text) and htmlUrl.
+// folders, give none), each with its title (else its text; none when that
+// is the address itself) and htmlUrl.
 // Nothing when the file cannot be read or is no OPML document; `error` then
 // says why in one line.
 std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, std::string& error);
+
+// The same of a document read already (standard input, say); `name` stands
+// for it in the error, as in "\"subscriptions.opml\"" or "standard input".
+std::optional<std::vector<OPMLFeed>> feedsFromOPML(std::string_view contents, const std::string& name,
+                                                   std::string& error);
 
 // An OPML 2.0 document of the feeds, dated `created`.
 std::string opmlDocument(const std::vector<OPMLFeed>& feeds, Date created);

@@ -10,16 +10,32 @@
 
 namespace subscriptions {
 
-bool isSubscribed(ManagedObjectContext& context, const std::string& address)
+std::vector<RSSFeed*> feedsWithAddress(ManagedObjectContext& context, const std::string& address)
 {
-    return !context.fetchFeedsWithFeedURL(address).empty();
+    std::vector<RSSFeed*> feeds = context.fetchFeedsWithFeedURL(address);
+    // Feeds stored before addresses were normalised keep what was written.
+    if (const std::string normalized = normalizedFeedAddress(address); normalized != address) {
+        for (RSSFeed* feed : context.fetchFeedsWithFeedURL(normalized)) {
+            if (std::find(feeds.begin(), feeds.end(), feed) == feeds.end())
+                feeds.push_back(feed);
+        }
+    }
+    return feeds;
 }
 
-bool subscribeOnce(ManagedObjectContext& context, const std::string& address)
+bool isSubscribed(ManagedObjectContext& context, const std::string& address)
+{
+    return !feedsWithAddress(context, address).empty();
+}
+
+bool subscribeOnce(ManagedObjectContext& context, const std::string& address, const std::optional<std::string>& title)
 {
     if (isSubscribed(context, address))
         return false;
-    context.insertNewFeed()->setFeedURL(address);
+    RSSFeed* feed = context.insertNewFeed();
+    feed->setFeedURL(normalizedFeedAddress(address));
+    if (title)
+        feed->setTitle(*title);
     return true;
 }
 
@@ -32,11 +48,11 @@ std::vector<ImportEntry> importPlan(ManagedObjectContext& context, const std::ve
         ImportEntry::Verdict verdict = ImportEntry::Verdict::New;
         if (!isFeedAddress(feed.xmlUrl))
             verdict = ImportEntry::Verdict::NotAnAddress;
-        else if (planned.contains(feed.xmlUrl))
+        else if (planned.contains(normalizedFeedAddress(feed.xmlUrl)))
             verdict = ImportEntry::Verdict::Repeated;
         else if (isSubscribed(context, feed.xmlUrl))
             verdict = ImportEntry::Verdict::AlreadySubscribed;
-        planned.insert(feed.xmlUrl);
+        planned.insert(normalizedFeedAddress(feed.xmlUrl));
         plan.push_back({feed, verdict});
     }
     return plan;
@@ -46,7 +62,7 @@ std::size_t subscribeNew(ManagedObjectContext& context, const std::vector<Import
 {
     std::size_t subscribed = 0;
     for (const ImportEntry& entry : plan) {
-        if (entry.verdict == ImportEntry::Verdict::New && subscribeOnce(context, entry.feed.xmlUrl))
+        if (entry.verdict == ImportEntry::Verdict::New && subscribeOnce(context, entry.feed.xmlUrl, entry.feed.title))
             ++subscribed;
     }
     return subscribed;

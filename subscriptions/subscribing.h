@@ -3,27 +3,35 @@
 #include "subscriptions/opml.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ManagedObjectContext;
+class RSSFeed;
 
 namespace subscriptions {
 
-// Whether a feed with exactly this address is stored, or inserted and about
-// to be.
+// The feeds stored (or inserted and about to be) under the address, as
+// written or normalised: "HTTP://Example.COM:80/feed" finds the feed of
+// "http://example.com/feed".
+std::vector<RSSFeed*> feedsWithAddress(ManagedObjectContext& context, const std::string& address);
+
+// Whether feedsWithAddress finds any.
 bool isSubscribed(ManagedObjectContext& context, const std::string& address);
 
-// Inserts a feed with the address unless isSubscribed; false then. Nothing
-// is saved.
-bool subscribeOnce(ManagedObjectContext& context, const std::string& address);
+// Inserts a feed with the normalised address unless isSubscribed; false
+// then. The title, such as an OPML outline's, names the feed until its
+// first refresh brings the channel's. Nothing is saved.
+bool subscribeOnce(ManagedObjectContext& context, const std::string& address,
+                   const std::optional<std::string>& title = std::nullopt);
 
 // One entry of a file to import, with what becomes of it.
 struct ImportEntry {
     enum class Verdict {
         New,
         AlreadySubscribed,
-        // An earlier entry of the same file has the address.
+        // An earlier entry of the same file has the address (normalised).
         Repeated,
         NotAnAddress,
     };
@@ -35,7 +43,8 @@ struct ImportEntry {
 // store is not changed.
 std::vector<ImportEntry> importPlan(ManagedObjectContext& context, const std::vector<OPMLFeed>& feeds);
 
-// Inserts the plan's new entries; answers how many. Nothing is saved.
+// Inserts the plan's new entries, each titled as its outline; answers how
+// many. Nothing is saved.
 std::size_t subscribeNew(ManagedObjectContext& context, const std::vector<ImportEntry>& plan);
 
 // Every feed with an address, as an outline, ordered by address (feeds of

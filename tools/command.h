@@ -28,6 +28,9 @@ struct Command {
     // What follows "rssctl" in the usage text.
     std::string_view synopsis;
     std::string_view summary;
+    // What `rssctl help NAME` adds below the synopsis: the options and
+    // operands, a few lines ending in a newline.
+    std::string_view details;
     std::span<const std::string_view> options;
     int (*run)(const Invocation&);
 };
@@ -43,6 +46,9 @@ struct Invocation {
     // Prints the command's usage line on standard error; answers UsageError.
     int usageError() const;
 };
+
+// "1 article", "2 articles": the counts in rssctl's own lines.
+std::string counted(std::size_t count, std::string_view one, std::string_view many);
 
 // Prints "rssctl: <message>" on standard error; answers UsageError.
 int badInput(const std::string& message);

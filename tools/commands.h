@@ -13,6 +13,9 @@ int runExport(const Invocation& invocation);
 int runList(const Invocation& invocation);
 int runArticles(const Invocation& invocation);
 int runRead(const Invocation& invocation);
+int runUnread(const Invocation& invocation);
+int runShow(const Invocation& invocation);
+int runOpen(const Invocation& invocation);
 int runRefresh(const Invocation& invocation);
 int runSchedule(const Invocation& invocation);
 // list, or with the hidden --addresses the bare addresses for completions.

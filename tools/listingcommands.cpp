@@ -12,25 +12,11 @@
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 
-#include <ctime>
 #include <iostream>
 
 namespace rssctl {
 
 namespace {
-
-// Local time to the minute: a table is for a person in one place.
-std::string tableDate(const std::optional<Date>& date)
-{
-    if (!date)
-        return {};
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(*date));
-    std::tm local{};
-    char text[32];
-    if (!localtime_r(&seconds, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) == 0)
-        return {};
-    return text;
-}
 
 Date currentDate()
 {
@@ -75,6 +61,7 @@ std::string feedJSON(RSSFeed& feed, const std::optional<FetchState>& state, Date
 std::string articleJSON(const RSSFeed& feed, const RSSItem& article)
 {
     return JSONObject()
+        .addInteger("id", article.rowID())
         .addString("feedURL", shownAddress(feed))
         .addString("title", article.title())
         .addString("link", article.link())
@@ -118,7 +105,7 @@ int runList(const Invocation& invocation)
                       displayText(fetchStatusText(stateOf(feed), now), statusWidth),
                       shownAddress(*feed).value_or("(no address)"), feed->title().value_or("")});
     }
-    std::cout << table.render(outputWidth());
+    std::cout << table.render(tableWidth());
     return Success;
 }
 
@@ -135,8 +122,8 @@ int runArticles(const Invocation& invocation)
     const bool json = invocation.hasOption("--json");
 
     std::vector<std::string> objects;
-    // Marker, date, title; one group per feed under the feed's name.
-    TextTable table({{}, {}, {}});
+    // Id, marker, date, title; one group per feed under the feed's name.
+    TextTable table({{{}, TextTable::Align::Right}, {}, {}, {}});
     bool anyGroup = false;
     for (RSSFeed* feed : feeds) {
         bool grouped = false;
@@ -155,14 +142,16 @@ int runArticles(const Invocation& invocation)
                 table.addLine(feed->title() ? *feed->title() + " <" + address + ">" : address);
                 grouped = true;
             }
-            table.addRow({article->isRead() ? "" : "*", tableDate(article->date()),
-                          article->title().value_or("(untitled)")});
+            table.addRow({std::to_string(article->rowID()), article->isRead() ? "" : "*",
+                          localDateText(article->date()), article->title().value_or("(untitled)")});
         }
     }
     if (json)
         std::cout << jsonArray(objects);
+    else if (!anyGroup)
+        std::cout << (unreadOnly ? "no unread articles\n" : "no articles\n");
     else
-        std::cout << table.render(outputWidth());
+        std::cout << table.render(tableWidth());
     return allFound ? Success : Failure;
 }
 

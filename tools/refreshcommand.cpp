@@ -123,6 +123,18 @@ Date currentDate()
     return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
+// How many feeds were fetched without failing in the run that began at
+// `started`.
+std::size_t countRefreshed(ManagedObjectContext& context, Date started)
+{
+    std::size_t refreshed = 0;
+    for (const auto& [row, state] : context.fetchStates()) {
+        if (state.lastAttempt && *state.lastAttempt >= started && !state.error)
+            ++refreshed;
+    }
+    return refreshed;
+}
+
 // One line per feed whose fetch failed in the run that began at `started`;
 // true when there was one.
 bool reportFailures(ManagedObjectContext& context, Date started)
@@ -155,6 +167,12 @@ int runRefresh(const Invocation& invocation)
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
+    // Named feeds are refreshed under their stored addresses; one that is
+    // not subscribed starts nothing, as with the other commands.
+    bool allFound = true;
+    const std::vector<RSSFeed*> named = feedsWithAddresses(*context, invocation.operands, allFound);
+    if (!allFound)
+        return Failure;
     // One run per store: the agent would only wait for the other one.
     if (platform::FileLock::isHeld(RSSDRunLockPath())) {
         std::cerr << "rssctl: a refresh is already running" << std::endl;
@@ -169,10 +187,11 @@ int runRefresh(const Invocation& invocation)
     const Date started = currentDate();
 
     // Listening before the agent starts, so its first notice is heard.
+    // Without a session bus the run goes quietly, and the store tells the
+    // outcome afterwards.
     ProgressView view;
     platform::DistributedNotificationObserver observer;
-    if (!observer.isListening())
-        std::cerr << "rssctl: no session bus: the run's progress cannot be shown" << std::endl;
+    const bool followed = observer.isListening();
     QObject::connect(&observer, &platform::DistributedNotificationObserver::notificationReceived,
                      [&](const QString& notice, const QVariantMap& userInfo) { view.notice(notice, userInfo); });
 
@@ -181,8 +200,10 @@ int runRefresh(const Invocation& invocation)
     QStringList arguments;
     if (invocation.hasOption("--force"))
         arguments.append(RSSDForceOption);
-    for (const std::string& operand : invocation.operands)
-        arguments.append(QString::fromStdString(operand));
+    for (const RSSFeed* feed : named) {
+        if (feed->feedURL())
+            arguments.append(QString::fromStdString(*feed->feedURL()));
+    }
     agent.setArguments(arguments);
     agent.setProcessChannelMode(QProcess::ForwardedChannels);
     QObject::connect(&agent, &QProcess::finished, &application, &QCoreApplication::quit);
@@ -203,7 +224,11 @@ int runRefresh(const Invocation& invocation)
     }
     const Totals after = totals(*context);
     const std::size_t added = after.articles >= before.articles ? after.articles - before.articles : 0;
-    std::cout << added << (added == 1 ? " new article, " : " new articles, ") << after.unread << " unread" << std::endl;
+    if (followed)
+        std::cout << counted(added, "new article", "new articles") << ", " << after.unread << " unread" << std::endl;
+    else
+        std::cout << "refreshed " << counted(countRefreshed(*context, started), "feed", "feeds") << ", "
+                  << counted(added, "new article", "new articles") << std::endl;
     // It waited for another run in vain, and said so.
     if (agent.exitCode() == RSSDAlreadyRunningStatus)
         return AlreadyRunning;

@@ -4,6 +4,7 @@
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
 #include "platform/errorpresentation.h"
+#include "subscriptions/subscribing.h"
 
 #include <algorithm>
 
@@ -37,7 +38,7 @@ std::vector<RSSFeed*> feedsWithAddresses(ManagedObjectContext& context, const st
     allFound = true;
     std::vector<RSSFeed*> feeds;
     for (const std::string& address : addresses) {
-        const std::vector<RSSFeed*> found = context.fetchFeedsWithFeedURL(address);
+        const std::vector<RSSFeed*> found = subscriptions::feedsWithAddress(context, address);
         if (found.empty()) {
             platform::presentError({"not subscribed: " + address});
             allFound = false;

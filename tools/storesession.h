@@ -19,8 +19,9 @@ bool saveStore();
 // Every feed, by address (feeds without one first), then by row.
 std::vector<RSSFeed*> feedsByAddress(ManagedObjectContext& context);
 
-// The feeds stored under the addresses, by address. An address without a
-// feed is presented as not subscribed and makes `allFound` false.
+// The feeds stored under the addresses (as written or normalised), by
+// address. An address without a feed is presented as not subscribed and
+// makes `allFound` false.
 std::vector<RSSFeed*> feedsWithAddresses(ManagedObjectContext& context, const std::vector<std::string>& addresses,
                                          bool& allFound);
 

@@ -15,9 +15,11 @@
 #include "subscriptions/subscribing.h"
 
 #include <QEventLoop>
+#include <QSaveFile>
 
 #include <chrono>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <span>
 
@@ -43,6 +45,16 @@ bool subscribeOnce(ManagedObjectContext& context, const std::string& address)
     return subscriptions::subscribeOnce(context, address);
 }
 
+// "subscribed to https://…" for one feed, "subscribed to 3 feeds" for more;
+// nothing when none was new (each was reported as skipped).
+void confirmSubscribed(const std::vector<std::string>& addresses)
+{
+    if (addresses.size() == 1)
+        std::cout << "subscribed to " << displayText(addressForDisplay(addresses.front())) << std::endl;
+    else if (addresses.size() > 1)
+        std::cout << "subscribed to " << counted(addresses.size(), "feed", "feeds") << std::endl;
+}
+
 // Inserts a feed per address not yet stored; those already stored are
 // reported and skipped, as are repeats within the list.
 int subscribe(const std::vector<std::string>& addresses)
@@ -50,9 +62,15 @@ int subscribe(const std::vector<std::string>& addresses)
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
-    for (const std::string& address : addresses)
-        subscribeOnce(*context, address);
-    return saveStore() ? Success : Failure;
+    std::vector<std::string> subscribed;
+    for (const std::string& address : addresses) {
+        if (subscribeOnce(*context, address))
+            subscribed.push_back(subscriptions::normalizedFeedAddress(address));
+    }
+    if (!saveStore())
+        return Failure;
+    confirmSubscribed(subscribed);
+    return Success;
 }
 
 // What the finder found at the address, running the event loop until it
@@ -74,7 +92,7 @@ subscriptions::Finding find(subscriptions::FeedFinder& finder, const std::string
 // the first feed, or every one with `all`. False when there was nothing to
 // subscribe; the reason has been presented then.
 bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& finder, const std::string& address,
-                    bool all)
+                    bool all, std::vector<std::string>& subscribed)
 {
     // A feed we have needs no download.
     if (alreadySubscribed(context, address))
@@ -87,7 +105,8 @@ bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& fi
     const subscriptions::Discovery& discovery = *found.discovery;
     switch (discovery.kind) {
     case subscriptions::Discovery::Kind::Feed:
-        subscribeOnce(context, address);
+        if (subscribeOnce(context, address))
+            subscribed.push_back(subscriptions::normalizedFeedAddress(address));
         return true;
     case subscriptions::Discovery::Kind::Neither:
         platform::presentError({address + " is neither a feed (RSS, RDF or Atom) nor a web page"});
@@ -106,8 +125,10 @@ bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& fi
             std::cerr << "  " << feed.address << (feed.title ? "  " + displayText(*feed.title) : std::string()) << "\n";
     }
     for (const subscriptions::AnnouncedFeed& feed : std::span(discovery.feeds).first(all ? discovery.feeds.size() : 1)) {
-        if (subscribeOnce(context, feed.address))
+        if (subscribeOnce(context, feed.address)) {
             std::cerr << "rssctl: subscribed " << feed.address << " (found on " << address << ")" << std::endl;
+            subscribed.push_back(subscriptions::normalizedFeedAddress(feed.address));
+        }
     }
     return true;
 }
@@ -141,12 +162,14 @@ int runAdd(const Invocation& invocation)
     subscriptions::FeedFinder finder(folder.path());
     // One address that fails leaves the others to go on.
     bool allFound = true;
+    std::vector<std::string> subscribed;
     for (const std::string& address : invocation.operands) {
-        if (!subscribeFound(*context, finder, address, all))
+        if (!subscribeFound(*context, finder, address, all, subscribed))
             allFound = false;
     }
     if (!saveStore())
         return Failure;
+    confirmSubscribed(subscribed);
     return allFound ? Success : Failure;
 }
 
@@ -161,10 +184,21 @@ int runRemove(const Invocation& invocation)
         return Failure;
     // As rm does: the known ones go, each unknown one is an error.
     bool allFound = true;
-    for (RSSFeed* feed : feedsWithAddresses(*context, invocation.operands, allFound))
+    const std::vector<RSSFeed*> feeds = feedsWithAddresses(*context, invocation.operands, allFound);
+    std::size_t articles = 0;
+    for (RSSFeed* feed : feeds) {
+        articles += feed->items().count();
         context->deleteFeed(feed);
+    }
     if (!saveStore())
         return Failure;
+    if (feeds.size() == 1 && feeds.front()->feedURL()) {
+        std::cout << "unsubscribed from " << displayText(addressForDisplay(*feeds.front()->feedURL())) << ", "
+                  << counted(articles, "article", "articles") << " removed" << std::endl;
+    } else if (!feeds.empty()) {
+        std::cout << "unsubscribed from " << counted(feeds.size(), "feed", "feeds") << ", "
+                  << counted(articles, "article", "articles") << " removed" << std::endl;
+    }
     return allFound ? Success : Failure;
 }
 
@@ -174,29 +208,66 @@ int runImport(const Invocation& invocation)
         return invocation.usageError();
     const std::string& path = invocation.operands.front();
     std::string error;
-    const auto feeds = subscriptions::feedsFromOPMLFile(path, error);
-    if (!feeds)
-        return badInput(error);
-    std::vector<std::string> addresses;
-    for (const subscriptions::OPMLFeed& feed : *feeds) {
-        if (!isFeedAddress(feed.xmlUrl))
-            return badInput("\"" + path + "\" holds an xmlUrl that is not an http or https address: \"" +
-                            feed.xmlUrl + "\"; nothing was imported");
-        addresses.push_back(feed.xmlUrl);
+    std::optional<std::vector<subscriptions::OPMLFeed>> feeds;
+    if (path == "-") {
+        const std::string contents{std::istreambuf_iterator<char>(std::cin), {}};
+        if (std::cin.bad())
+            error = "cannot read standard input";
+        else
+            feeds = subscriptions::feedsFromOPML(contents, "standard input", error);
+    } else {
+        feeds = subscriptions::feedsFromOPMLFile(path, error);
     }
-    return subscribe(addresses);
+    if (!feeds) {
+        platform::presentError({error});
+        return Failure;
+    }
+    ManagedObjectContext* context = openStore();
+    if (!context)
+        return Failure;
+    const std::vector<subscriptions::ImportEntry> plan = subscriptions::importPlan(*context, *feeds);
+    std::size_t skipped = 0, notAddresses = 0;
+    for (const subscriptions::ImportEntry& entry : plan) {
+        if (entry.verdict == subscriptions::ImportEntry::Verdict::New)
+            continue;
+        ++skipped;
+        const bool notAddress = entry.verdict == subscriptions::ImportEntry::Verdict::NotAnAddress;
+        notAddresses += notAddress;
+        std::cerr << "rssctl: skipped: " << displayText(addressForDisplay(entry.feed.xmlUrl)) << ": "
+                  << (notAddress ? "not an http or https address" : "already subscribed") << "\n";
+    }
+    const std::size_t imported = subscriptions::subscribeNew(*context, plan);
+    if (!saveStore())
+        return Failure;
+    std::cout << "imported " << counted(imported, "feed", "feeds") << ", skipped " << skipped << std::endl;
+    // A file of nothing but bad addresses is no subscription list at all.
+    return !plan.empty() && notAddresses == plan.size() ? Failure : Success;
 }
 
 int runExport(const Invocation& invocation)
 {
-    if (!invocation.operands.empty())
+    if (invocation.operands.size() > 1)
         return invocation.usageError();
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
     const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-    std::cout << subscriptions::opmlDocument(subscriptions::subscribedFeeds(*context),
-                                             std::chrono::time_point_cast<Date::duration>(now));
+    const std::string document = subscriptions::opmlDocument(subscriptions::subscribedFeeds(*context),
+                                                             std::chrono::time_point_cast<Date::duration>(now));
+    if (invocation.operands.empty()) {
+        std::cout << document;
+        return Success;
+    }
+    // Written beside the file and renamed over it: a full disk or a crash
+    // never leaves half a list where the last one was.
+    const QString path = QString::fromStdString(invocation.operands.front());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(document.data(), static_cast<qint64>(document.size())) != static_cast<qint64>(document.size()) ||
+        !file.commit()) {
+        platform::presentError({"cannot write \"" + invocation.operands.front() + "\": " + file.errorString().toStdString()});
+        return Failure;
+    }
     return Success;
 }
 

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -83,6 +84,29 @@ std::size_t outputWidth()
             return value;
     }
     return 80;
+}
+
+std::size_t tableWidth()
+{
+    return isatty(STDOUT_FILENO) ? outputWidth() : std::string::npos;
+}
+
+std::size_t textWidth()
+{
+    return isatty(STDOUT_FILENO) ? outputWidth() : 80;
+}
+
+// A table is for a person in one place.
+std::string localDateText(const std::optional<Date>& date)
+{
+    if (!date)
+        return {};
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(*date));
+    std::tm local{};
+    char text[32];
+    if (!localtime_r(&seconds, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local) == 0)
+        return {};
+    return text;
 }
 
 TextTable::TextTable(std::vector<Column> columns)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "utility/date.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +40,19 @@ private:
     std::vector<Row> _rows;
 };
 
-// The width of standard output when it is a terminal, else $COLUMNS when
-// set, else 80.
+// The width of the terminal standard output goes to: as the terminal says,
+// else $COLUMNS when set, else 80.
 std::size_t outputWidth();
+
+// What tables are cut to: the terminal's width, or no width at all when
+// standard output is a file or a pipe, whose reader wants every column whole.
+std::size_t tableWidth();
+
+// What running text is wrapped to: the terminal's width, else 80.
+std::size_t textWidth();
+
+// Local time to the minute, "2026-12-15 09:59"; empty without a date.
+std::string localDateText(const std::optional<Date>& date);
 
 // How many terminal columns the text takes (wide East Asian characters
 // take two, combining marks none).

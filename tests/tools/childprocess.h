@@ -6,12 +6,14 @@
 #include "support/files.h"
 #include "support/temporaryfolder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,8 +53,16 @@ inline bool programExists(const std::string& name)
     return !programInPath(name, path ? path : "").empty();
 }
 
-// `changes` holds "NAME=value" to set and "NAME" alone to unset.
-inline ChildRun runChild(std::vector<std::string> arguments, const std::vector<std::string>& changes = {})
+// Where the child's standard output goes: a file, or a terminal of that
+// many columns.
+struct ChildOutput {
+    unsigned short terminalColumns = 0;
+};
+
+// `changes` holds "NAME=value" to set and "NAME" alone to unset; `input` is
+// what the child reads on standard input.
+inline ChildRun runChild(std::vector<std::string> arguments, const std::vector<std::string>& changes = {},
+                         const std::string& input = {}, ChildOutput output = {})
 {
     std::map<std::string, std::string> variables;
     const auto nameOf = [](std::string_view entry) { return std::string(entry.substr(0, entry.find('='))); };
@@ -83,22 +93,52 @@ inline ChildRun runChild(std::vector<std::string> arguments, const std::vector<s
         programInPath(arguments.front(), path != variables.end() ? path->second.substr(5) : std::string());
 
     TemporaryFolder scratch;
-    const std::string outPath = scratch / "out", errPath = scratch / "err";
+    const std::string inPath = scratch / "in", outPath = scratch / "out", errPath = scratch / "err";
+    writeFile(inPath, input);
+    // A pseudo-terminal of the asked width; its reader sees what a person would.
+    int terminal = -1;
+    std::string terminalPath;
+    if (output.terminalColumns > 0) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0 && ptsname(terminal)) {
+            terminalPath = ptsname(terminal);
+            const winsize size{24, output.terminalColumns, 0, 0};
+            ioctl(terminal, TIOCSWINSZ, &size);
+        }
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+    if (terminalPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, terminalPath.c_str(), O_WRONLY | O_NOCTTY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
     ChildRun run;
-    if (!program.empty() &&
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    const bool started = !program.empty() && (output.terminalColumns == 0 || !terminalPath.empty()) &&
+                         posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
+    if (started && !terminalPath.empty()) {
+        // Read as it comes, so that the terminal never fills; it reports an
+        // error once the child's end is closed.
+        char buffer[4096];
+        for (ssize_t count; (count = read(terminal, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR);) {
+            if (count > 0)
+                run.out.append(buffer, static_cast<std::size_t>(count));
+        }
+        // The terminal writes a line's end as CR LF.
+        std::erase(run.out, '\r');
+    }
+    if (started) {
         int status = 0;
         waitpid(child, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    run.out = fileContents(outPath);
+    if (terminal >= 0)
+        close(terminal);
+    if (terminalPath.empty())
+        run.out = fileContents(outPath);
     run.err = fileContents(errPath);
     return run;
 }

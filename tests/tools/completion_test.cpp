@@ -73,7 +73,10 @@ TEST_F(CompletionTest, BashCompletesCommandsOptionsFilesAndAddresses)
         Lines expected;
     } cases[] = {
         {"rssctl re", {"rssctl", "re"}, {"read", "refresh", "remove"}},
-        {"rssctl s", {"rssctl", "s"}, {"schedule"}},
+        {"rssctl s", {"rssctl", "s"}, {"schedule", "show"}},
+        {"rssctl un", {"rssctl", "un"}, {"unread"}},
+        {"rssctl help re", {"rssctl", "help", "re"}, {"read", "refresh", "remove"}},
+        {"rssctl unread https://a", {"rssctl", "unread", "https", ":", "//a"}, {"//a.example/rss"}},
         {"rssctl articles --", {"rssctl", "articles", "--"}, {"--json", "--unread"}},
         {"rssctl add --", {"rssctl", "add", "--"}, {"--all", "--no-fetch"}},
         // --addresses is not offered.
@@ -88,7 +91,9 @@ TEST_F(CompletionTest, BashCompletesCommandsOptionsFilesAndAddresses)
         {"rssctl refresh https://b", {"rssctl", "refresh", "https", ":", "//b"}, {"//b.example/feed\\?x=1\\&y=2"}},
         {"rssctl remove https://reader:secret@c", {"rssctl", "remove", "https", ":", "//reader", ":", "secret@c"},
          {"secret@c.example:8080/atom"}},
-        {"rssctl export ", {"rssctl", "export", ""}, {}},
+        {"rssctl export ", {"rssctl", "export", ""}, {"notes.txt", "subscriptions.opml"}},
+        // Ids are not guessed at.
+        {"rssctl show ", {"rssctl", "show", ""}, {}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.line);
@@ -109,6 +114,8 @@ TEST_F(CompletionTest, FishCompletesCommandsOptionsAndAddresses)
         Lines expected;
     } cases[] = {
         {"rssctl re", {"read", "refresh", "remove"}},
+        {"rssctl o", {"open"}},
+        {"rssctl help un", {"unread"}},
         {"rssctl articles --", {"--json", "--unread"}},
         {"rssctl schedule ", {"off", "on", "status"}},
         {program + " articles https://", {"https://a.example/rss", "https://b.example/feed?x=1&y=2",

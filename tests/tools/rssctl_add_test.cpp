@@ -60,7 +60,7 @@ TEST_F(RssctlAddTest, FeedsAreSubscribedAsGiven)
     const std::string rdf = serve("index.rdf", rdfDocument);
     const Outcome run = rssctl({"add", rss, atom, rdf});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "subscribed to 3 feeds\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(storedAddresses(), (std::vector<std::string>{atom, rdf, rss}));
     EXPECT_EQ(requests(), 3u);
@@ -81,7 +81,7 @@ TEST_F(RssctlAddTest, APageAnnouncingOneFeedSubscribesThatFeed)
                                                           "title='News' href='news.rss'>"));
     const Outcome run = rssctl({"add", page});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "subscribed to " + feed + "\n");
     EXPECT_EQ(run.err, "rssctl: subscribed " + feed + " (found on " + page + ")\n");
     EXPECT_EQ(storedAddresses(), std::vector<std::string>{feed});
     EXPECT_TRUE(leftNothingBehind());
@@ -113,7 +113,7 @@ TEST_F(RssctlAddTest, APageAnnouncingSeveralListsThemAndTakesTheFirstOrAll)
                                                          "href='comments.atom'>"));
     const Outcome first = rssctl({"add", page});
     EXPECT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.out, "subscribed to " + news + "\n");
     EXPECT_EQ(first.err, "rssctl: " + page + " announces 2 feeds (add --all subscribes every one):\n"
                          "  " + news + "  News and views\n"
                          "  " + comments + "\n"
@@ -122,7 +122,7 @@ TEST_F(RssctlAddTest, APageAnnouncingSeveralListsThemAndTakesTheFirstOrAll)
 
     const Outcome all = rssctl({"add", page, "--all"});
     EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_EQ(all.out, "");
+    EXPECT_EQ(all.out, "subscribed to " + comments + "\n");
     EXPECT_EQ(all.err, "rssctl: " + page + " announces 2 feeds:\n"
                        "  " + news + "  News and views\n"
                        "  " + comments + "\n"
@@ -188,7 +188,7 @@ TEST_F(RssctlAddTest, NoFetchStoresTheAddressesWithoutARequest)
     const std::string missing = url("missing.rss");
     const Outcome run = rssctl({"add", "--no-fetch", page, missing});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "subscribed to 2 feeds\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(storedAddresses(), (std::vector<std::string>{page, missing}));
     EXPECT_EQ(requests(), 0u);
@@ -206,7 +206,7 @@ TEST_F(RssctlAddTest, AFailingAddressLeavesTheOthersSubscribed)
     const std::string plain = serve("notes.txt", "Just some notes.\n");
     const Outcome run = rssctl({"add", missing, feed, plain, page});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, "subscribed to 2 feeds\n");
     const std::vector<std::string> lines = linesOf(run.err);
     ASSERT_EQ(lines.size(), 3u) << run.err;
     const std::size_t named = lines[0].find(missing);

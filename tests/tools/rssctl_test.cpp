@@ -46,29 +46,33 @@ TEST_F(RssctlTest, AddListAndRemoveRoundTrip)
 {
     const Outcome add = rssctl({"add", "--no-fetch", "https://b.example/feed", "HTTP://A.example:8080/rss?x=1", "https://b.example/feed"});
     EXPECT_EQ(add.status, 0);
-    EXPECT_EQ(add.out, "");
+    EXPECT_EQ(add.out, "subscribed to 2 feeds\n");
     // The repeat is reported and skipped.
     EXPECT_EQ(add.err, "rssctl: already subscribed, skipped: https://b.example/feed\n");
 
     const Outcome again = rssctl({"add", "--no-fetch", "https://b.example/feed", "https://c.example/"});
     EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "subscribed to https://c.example/\n");
     EXPECT_EQ(again.err, "rssctl: already subscribed, skipped: https://b.example/feed\n");
 
     QJsonArray feeds = jsonOutput({"list", "--json"});
     ASSERT_EQ(feeds.size(), 3);
-    EXPECT_EQ(shown(feeds, 0, "feedURL"), "HTTP://A.example:8080/rss?x=1");
+    EXPECT_EQ(shown(feeds, 0, "feedURL"), "http://a.example:8080/rss?x=1");
     EXPECT_EQ(shown(feeds, 1, "feedURL"), "https://b.example/feed");
     EXPECT_EQ(shown(feeds, 2, "feedURL"), "https://c.example/");
 
     const Outcome remove = rssctl({"remove", "https://b.example/feed", "https://unknown.example/"});
     EXPECT_EQ(remove.status, 1);
+    EXPECT_EQ(remove.out, "unsubscribed from https://b.example/feed, 0 articles removed\n");
     EXPECT_EQ(remove.err, "rssctl: not subscribed: https://unknown.example/\n");
     feeds = jsonOutput({"list", "--json"});
     ASSERT_EQ(feeds.size(), 2);
-    EXPECT_EQ(shown(feeds, 0, "feedURL"), "HTTP://A.example:8080/rss?x=1");
+    EXPECT_EQ(shown(feeds, 0, "feedURL"), "http://a.example:8080/rss?x=1");
     EXPECT_EQ(shown(feeds, 1, "feedURL"), "https://c.example/");
 
-    EXPECT_EQ(rssctl({"remove", "HTTP://A.example:8080/rss?x=1", "https://c.example/"}).status, 0);
+    const Outcome both = rssctl({"remove", "HTTP://A.example:8080/rss?x=1", "https://c.example/"});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.out, "unsubscribed from 2 feeds, 0 articles removed\n");
     EXPECT_EQ(rssctl({"list", "--json"}).out, "[]\n");
 }
 
@@ -85,7 +89,9 @@ TEST_F(RssctlTest, RemoveDeletesTheFeedsArticlesToo)
         }
         ASSERT_TRUE(stack.save());
     }
-    EXPECT_EQ(rssctl({"remove", "https://gone.example/"}).status, 0);
+    const Outcome remove = rssctl({"remove", "https://gone.example/"});
+    EXPECT_EQ(remove.status, 0);
+    EXPECT_EQ(remove.out, "unsubscribed from https://gone.example/, 3 articles removed\n");
     EXPECT_EQ(storedAddresses(), std::vector<std::string>{"https://kept.example/"});
     EXPECT_EQ(count("SELECT count(*) FROM item"), 3);
     EXPECT_EQ(count("SELECT count(*) FROM item WHERE channel NOT IN (SELECT id FROM feed)"), 0);
@@ -97,8 +103,9 @@ TEST_F(RssctlTest, ImportsNestedOPMLAndExportsTheSameFeeds)
     const Outcome run = rssctl({"import", CORVANE_TEST_DATA "/nested.opml"});
     EXPECT_EQ(run.status, 0) << run.err;
     // The address stored before and the one the file repeats are skipped.
-    EXPECT_EQ(run.err, "rssctl: already subscribed, skipped: https://top.example/feed.xml\n"
-                       "rssctl: already subscribed, skipped: http://news.example/world.rss\n");
+    EXPECT_EQ(run.err, "rssctl: skipped: https://top.example/feed.xml: already subscribed\n"
+                       "rssctl: skipped: http://news.example/world.rss: already subscribed\n");
+    EXPECT_EQ(run.out, "imported 3 feeds, skipped 2\n");
     const std::vector<std::string> expected{
         "http://news.example/world.rss",
         "https://deep.example/atom",
@@ -120,24 +127,31 @@ TEST_F(RssctlTest, ImportsNestedOPMLAndExportsTheSameFeeds)
     const std::optional<Date> date = dateWithFormattedString(created[0].stringValue());
     ASSERT_TRUE(date) << created[0].stringValue();
     EXPECT_LT(std::chrono::abs(std::chrono::system_clock::now() - *date), std::chrono::hours(1));
-    std::vector<std::string> exportedAddresses;
+    std::vector<std::string> exportedAddresses, exportedTitles;
     for (const platform::XMLNode& outline : root.nodesForXPath("body/outline")) {
         EXPECT_EQ(outline.attributeForName("type")->stringValue(), "rss");
         exportedAddresses.push_back(outline.attributeForName("xmlUrl")->stringValue());
-        // A feed never refreshed is named by its address.
-        EXPECT_EQ(outline.attributeForName("text")->stringValue(), exportedAddresses.back());
+        exportedTitles.push_back(outline.attributeForName("text")->stringValue());
     }
     EXPECT_EQ(exportedAddresses, expected);
+    // Imported feeds keep their outlines' titles until a refresh; the one
+    // added by hand, never refreshed, is named by its address.
+    EXPECT_EQ(exportedTitles,
+              (std::vector<std::string>{"World", "Deep", "Gadgets", "https://top.example/feed.xml"}));
 
     // The export, imported into an empty store, gives the same feeds.
     const std::string file = scratch / "exported.opml";
     writeFile(file, exported.out);
     TemporaryFolder otherHome;
-    const Outcome reimport = rssctl({"import", file}, {"XDG_DATA_HOME=" + otherHome.path().string()});
+    const Outcome reimport = rssctl({"import", "-"}, {"XDG_DATA_HOME=" + otherHome.path().string()}, exported.out);
     EXPECT_EQ(reimport.status, 0) << reimport.err;
     EXPECT_EQ(reimport.err, "");
-    const Outcome listed = rssctl({"export"}, {"XDG_DATA_HOME=" + otherHome.path().string()});
-    EXPECT_EQ(listed.out.substr(listed.out.find("<body>")), exported.out.substr(exported.out.find("<body>")));
+    EXPECT_EQ(reimport.out, "imported 4 feeds, skipped 0\n");
+    EXPECT_EQ(rssctl({"export", file}, {"XDG_DATA_HOME=" + otherHome.path().string()}).status, 0);
+    const std::string written = fileContents(file);
+    EXPECT_EQ(written.substr(written.find("<body>")), exported.out.substr(exported.out.find("<body>")));
+    // Written whole beside the file and renamed: nothing else is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1);
 }
 
 TEST_F(RssctlTest, ExportEscapesTitlesAndAddresses)
@@ -336,7 +350,7 @@ TEST_F(RssctlContentTest, ArticlesJSONByFeedNewestFirst)
         for (qsizetype i = 0; i < articles.size(); ++i) {
             const QJsonObject article = articles[i].toObject();
             EXPECT_EQ(keysOf(article),
-                      (std::set<QString>{"feedURL", "title", "link", "date", "author", "content", "isRead"}));
+                      (std::set<QString>{"id", "feedURL", "title", "link", "date", "author", "content", "isRead"}));
             EXPECT_EQ(shown(article["title"]), c.titles[i] ? c.titles[i] : "null");
             EXPECT_TRUE(article["isRead"].isBool());
         }
@@ -348,6 +362,7 @@ TEST_F(RssctlContentTest, ArticlesJSONByFeedNewestFirst)
     for (const char* key : {"title", "link", "date", "author", "content"})
         EXPECT_EQ(shown(bare[key]), "null") << key;
     EXPECT_EQ(shown(bare["isRead"]), "false");
+    EXPECT_EQ(shown(bare["id"]), "5");
 
     const QJsonObject newest = articles[1].toObject();
     EXPECT_EQ(shown(newest["feedURL"]), "https://full.example/feed");
@@ -356,6 +371,7 @@ TEST_F(RssctlContentTest, ArticlesJSONByFeedNewestFirst)
     EXPECT_EQ(shown(newest["author"]), "Bob");
     EXPECT_EQ(shown(newest["content"]), "<p>text</p>");
     EXPECT_EQ(shown(newest["isRead"]), "false");
+    EXPECT_EQ(shown(newest["id"]), "2");
     EXPECT_EQ(shown(articles, 2, "date"), "2026-12-15T00:00:00.5Z");
     EXPECT_EQ(shown(articles, 3, "date"), "2026-12-14T08:00:00Z");
     EXPECT_EQ(shown(articles, 3, "isRead"), "true");
@@ -366,29 +382,35 @@ TEST_F(RssctlContentTest, ArticlesJSONByFeedNewestFirst)
     EXPECT_EQ(unknown.err, "rssctl: not subscribed: https://none.example/\n");
 }
 
-TEST_F(RssctlContentTest, TablesAlignMarkUnreadAndFitTheWidth)
+TEST_F(RssctlContentTest, TablesAlignMarkUnreadAndFitTheTerminal)
 {
-    const Outcome list = rssctl({"list"}, {"COLUMNS=72"});
+    const Outcome list = rssctl({"list"}, {}, {}, ChildOutput{72});
     ASSERT_EQ(list.status, 0);
     EXPECT_EQ(list.out, "UNREAD  ARTICLES  STATUS           FEED                       TITLE\n"
                         "     0         1  not fetched yet  https://bare.example/feed\n"
                         "     2         4  404 Not Found    https://full.example/feed  Full \"Fee…\n");
 
-    const Outcome articles = rssctl({"articles"}, {"COLUMNS=40"});
+    const Outcome articles = rssctl({"articles"}, {}, {}, ChildOutput{40});
     ASSERT_EQ(articles.status, 0);
     EXPECT_EQ(articles.out, "https://bare.example/feed\n"
-                            "*                    (untitled)\n"
+                            "5  *                    (untitled)\n"
                             "\n"
                             "Full \"Feed\" <https://full.example/feed>\n"
-                            "*  2026-12-15 09:59  newest\n"
-                            "   2026-12-15 00:00  middle\n"
-                            "   2026-12-14 08:00  older\n"
-                            "*                    undated\n");
+                            "2  *  2026-12-15 09:59  newest\n"
+                            "4     2026-12-15 00:00  middle\n"
+                            "1     2026-12-14 08:00  older\n"
+                            "3  *                    undated\n");
+
+    // A file or a pipe gets every column whole, whatever $COLUMNS says.
+    const Outcome piped = rssctl({"list"}, {"COLUMNS=20"});
+    EXPECT_NE(piped.out.find("https://full.example/feed  Full \"Feed\"\n"), std::string::npos) << piped.out;
+    EXPECT_EQ(piped.out.find("…"), std::string::npos) << piped.out;
 }
 
 TEST_F(RssctlContentTest, ReadMarksArticlesAndRecountsTheFeeds)
 {
-    // Stale counts, as a process that died before its save could leave them.
+    // Stale counts, as a process that died before its save could leave them:
+    // the next save puts every feed's right, named or not.
     {
         std::string error;
         sqlite::Database database = sqlite::Database::open(storePath(), error);
@@ -396,9 +418,10 @@ TEST_F(RssctlContentTest, ReadMarksArticlesAndRecountsTheFeeds)
     }
     const Outcome one = rssctl({"read", "https://full.example/feed"});
     EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, "marked 2 articles read\n");
     EXPECT_EQ(count("SELECT count(*) FROM item WHERE isRead = 0"), 1);
     EXPECT_EQ(count("SELECT numberOfUnreadArticles FROM feed WHERE feedURL = 'https://full.example/feed'"), 0);
-    EXPECT_EQ(count("SELECT numberOfUnreadArticles FROM feed WHERE feedURL = 'https://bare.example/feed'"), 9);
+    EXPECT_EQ(count("SELECT numberOfUnreadArticles FROM feed WHERE feedURL = 'https://bare.example/feed'"), 1);
 
     const Outcome unknown = rssctl({"read", "https://none.example/"});
     EXPECT_EQ(unknown.status, 1);
@@ -406,9 +429,11 @@ TEST_F(RssctlContentTest, ReadMarksArticlesAndRecountsTheFeeds)
 
     const Outcome all = rssctl({"read", "--all"});
     EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, "marked 1 article read\n");
     EXPECT_EQ(count("SELECT count(*) FROM item WHERE isRead = 0"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM feed WHERE numberOfUnreadArticles = 0"), 2);
     EXPECT_EQ(jsonOutput({"articles", "--unread", "--json"}).size(), 0);
+    EXPECT_EQ(rssctl({"articles", "--unread"}).out, "no unread articles\n");
 }
 
 TEST_F(RssctlTest, HelpPrintsTheUsage)
@@ -418,9 +443,33 @@ TEST_F(RssctlTest, HelpPrintsTheUsage)
         const Outcome run = rssctl({help});
         EXPECT_EQ(run.status, 0);
         EXPECT_TRUE(run.out.starts_with("usage: rssctl COMMAND")) << run.out;
-        for (const char* command : {"add", "remove", "import", "export", "list", "articles", "read"})
+        for (const char* command : {"add", "remove", "import", "export", "list", "articles", "show", "open", "read",
+                                    "unread", "refresh", "schedule", "help"})
             EXPECT_NE(run.out.find("  rssctl " + std::string(command) + " "), std::string::npos) << command;
         EXPECT_EQ(run.err, "");
+    }
+    // A command's own usage: its synopsis, then what its options and
+    // operands mean, asked either way.
+    const struct {
+        std::vector<std::string> arguments;
+        const char* synopsis;
+        const char* detail;
+    } commands[] = {
+        {{"help", "add"}, "usage: rssctl add [--all] [--no-fetch] URL...\n", "  --no-fetch  "},
+        {{"add", "--help"}, "usage: rssctl add [--all] [--no-fetch] URL...\n", "  --all  "},
+        {{"articles", "https://a.example/", "-h"}, "usage: rssctl articles [URL...] [--unread] [--json]\n", "  --unread  "},
+        {{"help", "show"}, "usage: rssctl show ID\n", "wrapped"},
+        {{"unread", "--help"}, "usage: rssctl unread (ID... | URL...)\n", "unread"},
+        {{"help", "schedule"}, "usage: rssctl schedule on [INTERVAL] | off | status\n", "  status  "},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.synopsis);
+        const Outcome run = rssctl(command.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.starts_with(command.synopsis)) << run.out;
+        EXPECT_NE(run.out.find(command.detail), std::string::npos) << run.out;
+        EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(storePath()));
 }
@@ -429,17 +478,8 @@ TEST_F(RssctlTest, HelpPrintsTheUsage)
 // standard error, and the store as it was (or still no store at all).
 TEST_F(RssctlTest, BadInputIsRefusedAndLeavesTheStoreAlone)
 {
-    const std::string notXML = scratch / "broken.opml";
-    writeFile(notXML, "<opml version=\"2.0\"><body><outline xmlUrl=\"https://a.example/\"></body>");
     const std::string notOPML = scratch / "feed.rss";
     writeFile(notOPML, "<rss version=\"2.0\"><channel><title>x</title></channel></rss>");
-    const std::string noBody = scratch / "nobody.opml";
-    writeFile(noBody, "<opml version=\"2.0\"><head/></opml>");
-    const std::string badFeed = scratch / "bad.opml";
-    writeFile(badFeed, "<opml version=\"2.0\"><body><outline xmlUrl=\"https://fine.example/\"/>"
-                       "<outline text=\"f\"><outline xmlUrl=\"javascript:alert(1)\"/></outline></body></opml>");
-    const std::string empty = scratch / "empty.opml";
-    writeFile(empty, "");
 
     struct Case {
         std::vector<std::string> arguments;
@@ -452,9 +492,9 @@ TEST_F(RssctlTest, BadInputIsRefusedAndLeavesTheStoreAlone)
         {{"add", "--all", "--no-fetch", "https://a.example/"}, "usage: rssctl add"},
         {{"add", "--bogus", "https://a.example/"}, "usage: rssctl add"},
         {{"remove"}, "usage: rssctl remove URL..."},
-        {{"import"}, "usage: rssctl import FILE.opml"},
-        {{"import", notOPML, notOPML}, "usage: rssctl import FILE.opml"},
-        {{"export", "extra"}, "usage: rssctl export"},
+        {{"import"}, "usage: rssctl import (FILE.opml | -)"},
+        {{"import", notOPML, notOPML}, "usage: rssctl import (FILE.opml | -)"},
+        {{"export", "one", "two"}, "usage: rssctl export [FILE]"},
         {{"list", "--bogus"}, "usage: rssctl list [--json]"},
         {{"list", "https://a.example/"}, "usage: rssctl list [--json]"},
         {{"articles", "--all"}, "usage: rssctl articles"},
@@ -470,13 +510,14 @@ TEST_F(RssctlTest, BadInputIsRefusedAndLeavesTheStoreAlone)
         {{"remove", "file:///etc/passwd"}, "rssctl: not an http or https address"},
         {{"read", "mailto:a@example.com"}, "rssctl: not an http or https address"},
         {{"articles", "news.example"}, "rssctl: not an http or https address"},
-        {{"import", scratch / "missing.opml"}, "rssctl: cannot read"},
-        {{"import", scratch.path().string()}, "rssctl: cannot read"},
-        {{"import", empty}, "rssctl: \"" + empty + "\" is not well-formed XML"},
-        {{"import", notXML}, "rssctl: \"" + notXML + "\" is not well-formed XML"},
-        {{"import", notOPML}, "rssctl: \"" + notOPML + "\" is not an OPML document"},
-        {{"import", noBody}, "rssctl: \"" + noBody + "\" is not an OPML document"},
-        {{"import", badFeed}, "rssctl: \"" + badFeed + "\" holds an xmlUrl that is not an http or https address"},
+        {{"help", "nosuch"}, "rssctl: unknown command \"nosuch\""},
+        {{"help", "add", "remove"}, "usage: rssctl help [COMMAND]"},
+        {{"show"}, "usage: rssctl show ID"},
+        {{"show", "https://a.example/"}, "usage: rssctl show ID"},
+        {{"open", "1", "2"}, "usage: rssctl open ID"},
+        {{"unread"}, "usage: rssctl unread"},
+        {{"unread", "--all"}, "usage: rssctl unread"},
+        {{"unread", "1", "ftp://a.example/"}, "rssctl: not an http or https address"},
     };
 
     const auto check = [&](const Case& c) {
@@ -534,91 +575,6 @@ TEST_F(RssctlTest, OutputThatCannotBeWrittenIsAFailure)
     const int status = std::system(script.c_str());
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(RssctlTest, RefreshRunsTheAgentAndShowsItsRun)
-{
-    TemporaryFolder served;
-    TemporaryFolder runtime;
-    writeFile(served / "news.xml", "<rss version='2.0'><channel><title>News &amp;amp; views</title>"
-                                   "<item><title>One</title><link>https://example.org/1</link></item>"
-                                   "<item><title>Two</title><link>https://example.org/2</link></item>"
-                                   "</channel></rss>");
-    writeFile(served / "atom.xml", "<feed xmlns='http://www.w3.org/2005/Atom'><title>Atom</title><entry><title>A</title>"
-                                   "<link type='text/html' href='https://example.org/a'/></entry></feed>");
-    feedserver::FeedServer server(served.path());
-    ASSERT_TRUE(server.start());
-    ASSERT_EQ(rssctl({"add", "--no-fetch", server.url("/news.xml"), server.url("/delay/4000/atom.xml")}).status, 0);
-
-    const Outcome run = rssctl({"refresh"}, {"XDG_RUNTIME_DIR=" + runtime.path().string(), "LANG=C", "LC_ALL=C"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "started: 2 feeds\n"
-                       "progress: 2 of 2: News & views\n"
-                       "ended\n"
-                       "3 new articles, 3 unread\n");
-    EXPECT_EQ(count("SELECT count(*) FROM item"), 3);
-
-    const Outcome named = rssctl({"refresh", server.url("/news.xml")}, {"XDG_RUNTIME_DIR=" + runtime.path().string()});
-    EXPECT_EQ(named.status, 0) << named.err;
-    EXPECT_EQ(named.out, "started: 1 feed\nended\n0 new articles, 3 unread\n");
-    EXPECT_EQ(server.statistics().requests, 3u);
-
-    EXPECT_EQ(rssctl({"refresh", "ftp://example.org/feed"}).status, 2);
-}
-
-TEST_F(RssctlTest, RefreshNamesEachFeedThatFailedAndExitsWithAStatusOfItsOwn)
-{
-    TemporaryFolder served;
-    TemporaryFolder runtime;
-    writeFile(served / "news.xml", "<rss version='2.0'><channel><title>News</title></channel></rss>");
-    feedserver::FeedServer server(served.path());
-    ASSERT_TRUE(server.start());
-    const std::string news = server.url("/news.xml");
-    const std::string gone = server.url("/status/404/gone.xml");
-    const std::string busy = server.url("/retry-after/3600/503/news.xml");
-    ASSERT_EQ(rssctl({"add", "--no-fetch", news, gone, busy}).status, 0);
-    const std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime.path().string(), "LANG=C", "LC_ALL=C"};
-
-    const Outcome run = rssctl({"refresh"}, environment);
-    EXPECT_EQ(run.status, 3) << run.err;
-    EXPECT_NE(run.err.find("rssctl: failed: " + gone + ": 404 Not Found\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("rssctl: failed: " + busy + ": 503 Service Unavailable\n"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find(news + ":"), std::string::npos) << "a feed that worked is not named";
-    const Outcome list = rssctl({"list"}, {"COLUMNS=200"});
-    EXPECT_NE(list.out.find("404 Not Found"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("503 Service Unavailable, waiting until "), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("ok"), std::string::npos) << list.out;
-
-    // The server that asked for time is left alone, and only those asked
-    // in this run are named.
-    server.reset();
-    const Outcome again = rssctl({"refresh"}, environment);
-    EXPECT_EQ(again.status, 3);
-    EXPECT_EQ(server.statistics().requests, 2u);
-    EXPECT_EQ(again.err, "rssctl: failed: " + gone + ": 404 Not Found\n");
-
-    server.reset();
-    EXPECT_EQ(rssctl({"refresh", "--force"}, environment).status, 3);
-    EXPECT_EQ(server.statistics().requests, 3u);
-
-    writeFile(served / "gone.xml", "<rss version='2.0'><channel><title>Back</title></channel></rss>");
-    EXPECT_EQ(rssctl({"refresh", news, server.url("/gone.xml")}, environment).status, 0);
-}
-
-TEST_F(RssctlTest, RefreshWhileAnotherRunGoesOnSaysSoAndStartsNone)
-{
-    ASSERT_EQ(rssctl({"add", "--no-fetch", "https://example.org/feed.xml"}).status, 0);
-    platform::FileLock::Outcome outcome;
-    const auto running = platform::FileLock::acquire(RSSDRunLockPath(), std::chrono::milliseconds(0), outcome);
-    ASSERT_TRUE(running);
-    const Outcome refresh = rssctl({"refresh"});
-    EXPECT_EQ(refresh.status, 4);
-    EXPECT_EQ(refresh.err, "rssctl: a refresh is already running\n");
-    EXPECT_EQ(refresh.out, "");
 }
 
 } // namespace

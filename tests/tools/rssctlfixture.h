@@ -3,6 +3,8 @@
 // rssctl run as a child process on a store of the test's own. The test
 // program defines RSSCTL as the path of the rssctl to run.
 
+#include "childprocess.h"
+
 #include "feedstore/sqlite.h"
 #include "support/files.h"
 #include "support/temporaryfolder.h"
@@ -15,21 +17,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fcntl.h>
-#include <map>
-#include <spawn.h>
 #include <string>
-#include <string_view>
-#include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = ChildRun;
 
 // Each test has its own data folder, so its own RSS.sql, and runs rssctl
 // on it in a child process, as a person would.
@@ -40,51 +31,16 @@ protected:
     {
     }
 
-    Outcome rssctl(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+    Outcome rssctl(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                   const std::string& input = {}, ChildOutput output = {})
     {
-        std::vector<std::string> argumentStrings{"rssctl"};
+        std::vector<std::string> argumentStrings{RSSCTL};
         argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
         // Later entries replace earlier ones of the same name. Dates in
-        // tables are local time; widths follow $COLUMNS.
-        std::map<std::string, std::string> variables;
-        const auto set = [&](std::string_view entry) {
-            variables[std::string(entry.substr(0, entry.find('=')))] = entry;
-        };
-        for (char** variable = environ; *variable; ++variable)
-            set(*variable);
-        set("TZ=UTC");
-        set("COLUMNS=80");
-        for (const std::string& entry : environment)
-            set(entry);
-        std::vector<std::string> environmentStrings;
-        for (const auto& [name, entry] : variables)
-            environmentStrings.push_back(entry);
-        const auto pointers = [](std::vector<std::string>& strings) {
-            std::vector<char*> list;
-            for (std::string& string : strings)
-                list.push_back(string.data());
-            list.push_back(nullptr);
-            return list;
-        };
-        std::vector<char*> argv = pointers(argumentStrings);
-        std::vector<char*> envp = pointers(environmentStrings);
-        const std::string outPath = scratch / "out", errPath = scratch / "err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t child = 0;
-        Outcome run;
-        if (posix_spawn(&child, RSSCTL, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(child, &status, 0);
-            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        run.out = fileContents(outPath);
-        run.err = fileContents(errPath);
-        return run;
+        // tables are local time; `output` may be a terminal of some width.
+        std::vector<std::string> changes{"TZ=UTC", "COLUMNS=80"};
+        changes.insert(changes.end(), environment.begin(), environment.end());
+        return runChild(argumentStrings, changes, input, output);
     }
 
     QJsonArray jsonOutput(const std::vector<std::string>& arguments)
