@@ -1,11 +1,36 @@
 #include "feedurls.h"
 
+#include "subscriptions/feedaddress.h"
 #include "utility/utf8.h"
 
 #include <string_view>
 
 std::vector<std::string> RSSDFeedURLs;
 bool RSSDForceRefresh = false;
+
+namespace {
+
+bool isKnownOption(std::string_view argument)
+{
+    return argument == RSSDForceOption || argument == "--help" || argument == "-h" || argument == "--version";
+}
+
+} // namespace
+
+std::vector<std::string> refusedArguments(int argc, const char* const* argv)
+{
+    std::vector<std::string> refusals;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (isKnownOption(argument) || !utf8::isValid(argument))
+            continue;
+        if (argument.starts_with("--"))
+            refusals.push_back(std::string("unknown option: ").append(argument));
+        else if (!subscriptions::isFeedAddress(argument))
+            refusals.push_back(std::string("not an http or https address: ").append(argument));
+    }
+    return refusals;
+}
 
 std::vector<std::string> feedURLsFromArguments(int argc, const char* const* argv)
 {

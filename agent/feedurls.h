@@ -13,6 +13,12 @@ extern std::vector<std::string> RSSDFeedURLs;
 extern bool RSSDForceRefresh;
 inline constexpr const char* RSSDForceOption = "--force";
 
+// What rssd refuses to start with, one line per argument, in order: an
+// option it does not know ("unknown option: ARG") or anything else that is
+// no http or https address with a host ("not an http or https address:
+// ARG"). An argument that is no valid UTF-8 is not named: it is skipped.
+std::vector<std::string> refusedArguments(int argc, const char* const* argv);
+
 // Every argument after the program name but the options, in order, duplicates included. An
 // argument that is no valid UTF-8 cannot be a URL we could store, so it is
 // left out.

@@ -8,12 +8,15 @@
 #include <malloc.h>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-constexpr char usageText[] =
-    "usage: rssd [--force] [URL...]\n"
+constexpr char usageLine[] = "usage: rssd [--force] [URL...]\n";
+
+constexpr char usageDetails[] =
     "\n"
     "Refreshes the feeds at the URLs, or every stored feed when none is given:\n"
     "downloads them, merges their new articles into the feed store\n"
@@ -26,7 +29,8 @@ constexpr char usageText[] =
     "\n"
     "Settings: ~/.config/Corvane/RSSD.conf (RSSDMaxConnectionNumber,\n"
     "RSSDDownloadTimeLimit). Exit status: 0 done, 1 the store or the temporary\n"
-    "folder could not be used, 4 a refresh was running already.\n";
+    "folder could not be used, 2 an argument that is no option and no http or\n"
+    "https address, 4 a refresh was running already.\n";
 
 // --help and --version are answered before the run is set up: they open no
 // store, take no lock and post no notice. No feed address looks like them.
@@ -35,7 +39,8 @@ std::optional<int> answerWithoutRun(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::fputs(usageText, stdout);
+            std::fputs(usageLine, stdout);
+            std::fputs(usageDetails, stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
         if (argument == "--version") {
@@ -46,11 +51,27 @@ std::optional<int> answerWithoutRun(int argc, char** argv)
     return std::nullopt;
 }
 
+// A mistyped address or option would otherwise make a run that refreshes
+// nothing and ends with success. Refused, like --help, before the run is
+// set up.
+std::optional<int> refuseArguments(int argc, char** argv)
+{
+    const std::vector<std::string> refusals = refusedArguments(argc, argv);
+    if (refusals.empty())
+        return std::nullopt;
+    for (const std::string& refusal : refusals)
+        std::fprintf(stderr, "rssd: %s\n", refusal.c_str());
+    std::fputs(usageLine, stderr);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (const std::optional<int> status = answerWithoutRun(argc, argv))
+        return *status;
+    if (const std::optional<int> status = refuseArguments(argc, argv))
         return *status;
     // Every document is held whole for a moment; keeping freed memory for
     // the next one spares mapping and zeroing fresh pages for each.

@@ -36,4 +36,40 @@ TEST(FeedURLsFromArguments, KeepsValidArgumentsInOrder)
     }
 }
 
+TEST(RefusedArguments, NamesEachOptionItDoesNotKnowAndEachTextThatIsNoHttpAddress)
+{
+    struct Case {
+        const char* argument;
+        const char* refusal; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"https://example.org/feed.xml", nullptr},
+        {"http://127.0.0.1:8080/feed", nullptr},
+        {"https://例え.jp/rss", nullptr},
+        {"--force", nullptr},
+        {"http://bad/\xff\xfe", nullptr}, // no UTF-8: skipped, not refused
+        {"ftp://example.org/feed.xml", "not an http or https address: ftp://example.org/feed.xml"},
+        {"example.org/feed.xml", "not an http or https address: example.org/feed.xml"},
+        {"https://", "not an http or https address: https://"},
+        {"https://exa mple.org/", "not an http or https address: https://exa mple.org/"},
+        {"-f", "not an http or https address: -f"},
+        {"", "not an http or https address: "},
+        {"--forse", "unknown option: --forse"},
+        {"--", "unknown option: --"},
+    };
+    std::vector<const char*> argv{"rssd"};
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const char* alone[] = {"rssd", c.argument, nullptr};
+        const std::vector<std::string> refusals = refusedArguments(2, alone);
+        EXPECT_EQ(refusals, c.refusal ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
+        argv.push_back(c.argument);
+        if (c.refusal)
+            expected.emplace_back(c.refusal);
+    }
+    argv.push_back(nullptr);
+    EXPECT_EQ(refusedArguments(static_cast<int>(argv.size()) - 1, argv.data()), expected) << "each, in order";
+}
+
 } // namespace

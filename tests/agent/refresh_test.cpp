@@ -57,13 +57,15 @@ TEST_F(RefreshTest, RunsWithOneOrNoFeedEndWithoutProgress)
     EXPECT_EQ(notices.size(), 2u);
 }
 
-TEST_F(RefreshTest, EqualAddressesCollapseAndTextsThatAreNoURLAreDropped)
+// Texts that are no address are refused before a run (arguments_test.cpp).
+TEST_F(RefreshTest, EqualAddressesCollapse)
 {
     serve("one.xml", rss("One"));
     const QString address = QString::fromStdString(server.url("/one.xml"));
-    ASSERT_EQ(refresh({address, address, "not a url", ""}), 0);
-    expectWholeRun(3);
-    EXPECT_EQ(server.statistics().requests, 1u);
+    const QString other = QString::fromStdString(server.url("/missing.xml"));
+    ASSERT_EQ(refresh({address, other, address}), 0);
+    expectWholeRun(2);
+    EXPECT_EQ(server.statistics().requests, 2u);
 }
 
 TEST_F(RefreshTest, FailedDownloadsEndTheRunAndTheStoreIsStillSaved)
