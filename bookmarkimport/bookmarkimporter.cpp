@@ -29,17 +29,8 @@ QByteArray wholeFile(QFile& file, QStringList& messages)
     return bytes;
 }
 
-} // namespace
-
-BookmarkFormat detectBookmarkFileFormat(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return BookmarkFormat::Unknown;
-    return detectBookmarkFormat(file.read(formatDetectionBytes));
-}
-
-ImportResult importBookmarks(const QString& path)
+// The whole reading; `use` tells what the caller does with the tree.
+ImportResult readBookmarks(const QString& path, XbelUse use)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -50,6 +41,10 @@ ImportResult importBookmarks(const QString& path)
         return result;
     }
     const BookmarkFormat format = detectBookmarkFormat(file.peek(formatDetectionBytes));
+    // The host's own file is XBEL whatever it holds: the XML reader says
+    // where one that is broken breaks.
+    if (format == BookmarkFormat::Unknown && use == XbelUse::Show && file.size() > 0)
+        return readXbel(file, path, use);
     QStringList notes;
     const BookmarkFormat promised = formatPromisedByName(path);
     if (format != BookmarkFormat::Unknown && promised != BookmarkFormat::Unknown && promised != format) {
@@ -60,7 +55,7 @@ ImportResult importBookmarks(const QString& path)
     ImportResult result;
     switch (format) {
     case BookmarkFormat::Xbel:
-        result = readXbel(file, path);
+        result = readXbel(file, path, use);
         break;
     case BookmarkFormat::NetscapeHtml:
     case BookmarkFormat::ChromiumJson: {
@@ -89,6 +84,26 @@ ImportResult importBookmarks(const QString& path)
     }
     result.messages = notes + result.messages;
     return result;
+}
+
+} // namespace
+
+BookmarkFormat detectBookmarkFileFormat(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return BookmarkFormat::Unknown;
+    return detectBookmarkFormat(file.read(formatDetectionBytes));
+}
+
+ImportResult importBookmarks(const QString& path)
+{
+    return readBookmarks(path, XbelUse::Import);
+}
+
+ImportResult readBookmarksToShow(const QString& path)
+{
+    return readBookmarks(path, XbelUse::Show);
 }
 
 } // namespace bookmarkimport

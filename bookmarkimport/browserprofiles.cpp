@@ -123,9 +123,11 @@ void addFirefox(const BrowserFolder& known, const QString& folder, std::vector<B
         if (QFileInfo(QDir(path).filePath(QStringLiteral("places.sqlite"))).isFile())
             profiles.emplace_back(path, name.isEmpty() ? QFileInfo(path).fileName() : name);
     }
+    // The default profiles come first.
     for (const auto& [path, name] : profiles) {
         found.push_back({labelled(known.browser, name, profiles.size() > 1),
-                         QDir(path).filePath(QStringLiteral("places.sqlite")), BookmarkFormat::FirefoxPlaces});
+                         QDir(path).filePath(QStringLiteral("places.sqlite")), BookmarkFormat::FirefoxPlaces,
+                         path == profiles.front().first});
     }
 }
 
@@ -147,8 +149,10 @@ void addChromium(const BrowserFolder& known, const QString& folder, std::vector<
         if (QFileInfo(path).isFile())
             existing.emplace_back(path, names.value(profile, profile == QLatin1String(".") ? QString() : profile));
     }
+    // "Default" first, when it is there.
     for (const auto& [path, name] : existing)
-        found.push_back({labelled(known.browser, name, existing.size() > 1), path, BookmarkFormat::ChromiumJson});
+        found.push_back({labelled(known.browser, name, existing.size() > 1), path, BookmarkFormat::ChromiumJson,
+                         path == existing.front().first});
 }
 
 } // namespace

@@ -14,6 +14,9 @@ struct BrowserBookmarks {
     QString browser;
     QString path;
     BookmarkFormat format;
+    // The profile the browser starts with (else its first): the one a
+    // person most likely means.
+    bool isDefault = false;
 };
 
 // The bookmark files of the browsers installed in the usual ways: Firefox

@@ -69,8 +69,11 @@ QString hostBookmarksFilePath()
     return QDir(QString::fromStdString(BKApplicationSupportFolder("Corvane"))).filePath(QStringLiteral("bookmarks.xbel"));
 }
 
-QStringList importBookmarksIntoHostFile(const QString& source, const QString& hostXbelPath, const QString& sourceName)
+QStringList importBookmarksIntoHostFile(const QString& source, const QString& hostXbelPath, const QString& sourceName,
+                                        bool* written)
 {
+    if (written)
+        *written = false;
     ImportResult imported = importBookmarks(source);
     QStringList messages = imported.messages;
     if (imported.root.children.empty()) {
@@ -111,6 +114,8 @@ QStringList importBookmarksIntoHostFile(const QString& source, const QString& ho
     }
     if (!output.commit())
         return notWritten(output.errorString());
+    if (written)
+        *written = true;
     return messages;
 }
 

@@ -36,7 +36,7 @@ QString readXbelIcon(QXmlStreamReader& reader)
     return reader.hasError() ? QString() : icon;
 }
 
-ImportResult readXbel(QIODevice& device, const QString& path)
+ImportResult readXbel(QIODevice& device, const QString& path, XbelUse use)
 {
     ImportResult result;
     result.root = folderNode(TNBookmarkTypeRoot, QString());
@@ -109,6 +109,7 @@ ImportResult readXbel(QIODevice& device, const QString& path)
             QStringLiteral("The bookmarks file “%1” cannot be read past line %2 (%3)%4")
                 .arg(path, QString::number(reader.lineNumber()), why,
                      result.root.children.empty() ? QStringLiteral(".")
+                     : use == XbelUse::Show       ? QStringLiteral("; the bookmarks before it are shown.")
                                                   : QStringLiteral("; the bookmarks before it are imported.")));
     }
     if (leftOut) {

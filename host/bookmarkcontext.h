@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 
-class QIODevice;
+namespace bookmarkimport {
+struct BookmarkNode;
+}
 
 // One entry of the person's bookmarks, shown to the shelves through its Qt
 // properties alone, so a shelf needs none of the host's headers. "type" is
@@ -86,11 +88,9 @@ private:
     };
     static Icons makeIcons();
 
-    // Reads the file into the tree under the root; returns what went wrong,
-    // in sentences for the person, or nothing.
-    QString read(QIODevice& file);
-    // The same for another browser's bookmarks file, through the importers.
-    QString readImported();
+    // The objects of `node`'s children under `parent`; the bar and the menu
+    // are the first top-level folders of their kind, as in XBEL.
+    void addChildren(const bookmarkimport::BookmarkNode& node, Bookmark* parent);
 
     QString _path;
     Icons _icons;

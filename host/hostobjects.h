@@ -15,6 +15,9 @@ public:
 
     platform::ObjectContext* managedObjectContext() override { return _bookmarks.get(); }
     BookmarkContext* bookmarkContext() const { return _bookmarks.get(); }
+    // Answers the bookmarks of another reading from now on. The old ones go
+    // at once: the shelves that showed them must be gone first.
+    void setBookmarkContext(std::unique_ptr<BookmarkContext> bookmarks) { _bookmarks = std::move(bookmarks); }
 
 private:
     std::unique_ptr<BookmarkContext> _bookmarks;

@@ -1,5 +1,7 @@
 #include "host/hostwindow.h"
 
+#include "bookmarkimport/hostimport.h"
+#include "host/bookmarkimportactions.h"
 #include "host/errordialogs.h"
 #include "host/hostapplication.h"
 #include "host/newarticlesnotifier.h"
@@ -35,6 +37,12 @@ QString bookmarksPath(const HostOptions& options)
     return options.bookmarksPath.isEmpty() ? HostWindow::defaultBookmarksPath() : options.bookmarksPath;
 }
 
+bool isSameFile(const QString& one, const QString& other)
+{
+    const QString canonical = QFileInfo(one).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath();
+}
+
 } // namespace
 
 HostWindow::HostWindow(const HostOptions& options, QWidget* parent)
@@ -42,6 +50,7 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent)
     , _errorPresenter(new ErrorDialogPresenter(this))
     , _appController(std::make_unique<BookmarkContext>(bookmarksPath(options)))
     , _browserController(new HostBrowserController(this))
+    , _givenBookmarksPath(options.bookmarksPath)
 {
     setWindowTitle(tr("Corvane"));
     _browserController->setOpensBrowser(options.opensBrowser);
@@ -71,6 +80,12 @@ HostWindow::HostWindow(const HostOptions& options, QWidget* parent)
     _subscriptionActions = new SubscriptionActions(this);
     connect(_subscriptionActions, &SubscriptionActions::message, statusBar(),
             [this](const QString& text) { statusBar()->showMessage(text); });
+    _bookmarkImportActions = new BookmarkImportActions(this);
+    connect(_bookmarkImportActions, &BookmarkImportActions::message, statusBar(),
+            [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(_bookmarkImportActions, &BookmarkImportActions::imported, this, &HostWindow::bookmarksImported);
+    if (!_givenBookmarksPath.isEmpty() && !isSameFile(_givenBookmarksPath, bookmarkimport::hostBookmarksFilePath()))
+        _bookmarkImportActions->setOtherFileShown(_givenBookmarksPath);
     makeMenus();
 
     auto* splitter = new QSplitter(Qt::Horizontal);
@@ -143,6 +158,8 @@ void HostWindow::makeMenus()
     file->addAction(_subscriptionActions->importAction());
     file->addAction(_subscriptionActions->exportAction());
     file->addSeparator();
+    file->addAction(_bookmarkImportActions->importAction());
+    file->addSeparator();
     QAction* quit = file->addAction(tr("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence::Quit);
@@ -164,30 +181,91 @@ void HostWindow::loadShelves(const QStringList& bundlePaths, const SkipReporter&
 {
     _report = report;
     std::vector<std::unique_ptr<LoadedShelf>> shelves = ::loadShelves(bundlePaths, hostObjects(), report);
-    for (std::unique_ptr<LoadedShelf>& loaded : shelves) {
-        // The shelf's views get their first events here.
-        QWidget* page = nullptr;
+    for (std::unique_ptr<LoadedShelf>& loaded : shelves)
+        placeShelf(std::move(loaded), -1);
+}
+
+bool HostWindow::placeShelf(std::unique_ptr<LoadedShelf> loaded, int index)
+{
+    // The shelf's views get their first events here.
+    QWidget* page = nullptr;
+    QString reason;
+    const bool shown = callIntoPlugIn(
+        loaded->plugInName(), QStringLiteral("placing its views"),
+        [&] {
+            page = makeShelfPage(*loaded);
+            index = _sidePanel->insertTab(index, page, loaded->title());
+        },
+        &reason);
+    if (!shown) {
+        delete page;
+        _report(skipMessage(loaded->bundlePath(), reason));
+        return false;
+    }
+    loaded->setPage(page);
+    // A shelf that can ask for a refresh (the feed shelf's R key) names
+    // its asker; the host knows it only by that name and signal.
+    if (QObject* asker = page->findChild<QObject*>(QStringLiteral("RSSShelfController"));
+        asker && asker->metaObject()->indexOfSignal("refreshRequested()") >= 0)
+        connect(asker, SIGNAL(refreshRequested()), _refreshController, SLOT(refreshIfIdle()));
+    // The shelves are kept in the order of the tabs.
+    _shelves.insert(_shelves.begin() + index, std::move(loaded));
+    return true;
+}
+
+void HostWindow::reloadBookmarks(const QString& path)
+{
+    const platform::ObjectContext* old = _appController.bookmarkContext();
+    // The shelves that show the old bookmarks, by their bundles and their
+    // places before any was taken out; the others (the feed shelf) answer
+    // a context of their own.
+    std::vector<std::pair<int, QString>> remade;
+    const int front = _sidePanel->currentIndex();
+    int place = 0;
+    for (size_t at = 0; at < _shelves.size(); ++place) {
+        LoadedShelf& shelf = *_shelves[at];
+        platform::ObjectContext* context = nullptr;
         QString reason;
-        const bool shown = callIntoPlugIn(
-            loaded->plugInName(), QStringLiteral("placing its views"),
-            [&] {
-                page = makeShelfPage(*loaded);
-                _sidePanel->addTab(page, loaded->title());
-            },
-            &reason);
-        if (!shown) {
-            delete page;
-            report(skipMessage(loaded->bundlePath(), reason));
+        if (!callIntoPlugIn(shelf.plugInName(), QStringLiteral("answering its object context"),
+                            [&] { context = shelf.shelf()->managedObjectContext(); }, &reason)) {
+            shelfFailed(shelf, reason);
             continue;
         }
-        loaded->setPage(page);
-        // A shelf that can ask for a refresh (the feed shelf's R key) names
-        // its asker; the host knows it only by that name and signal.
-        if (QObject* asker = page->findChild<QObject*>(QStringLiteral("RSSShelfController"));
-            asker && asker->metaObject()->indexOfSignal("refreshRequested()") >= 0)
-            connect(asker, SIGNAL(refreshRequested()), _refreshController, SLOT(refreshIfIdle()));
-        _shelves.push_back(std::move(loaded));
+        if (context != old) {
+            ++at;
+            continue;
+        }
+        remade.emplace_back(place, shelf.bundlePath());
+        std::unique_ptr<LoadedShelf> taken = std::move(_shelves[at]);
+        _shelves.erase(_shelves.begin() + static_cast<std::ptrdiff_t>(at));
+        _sidePanel->removeTab(_sidePanel->indexOf(taken->page()));
+        const CurrentPlugIn inPlugIn(taken->plugInName());
+        delete taken->page();
     }
+    // The old tree goes once no shelf shows it.
+    _appController.setBookmarkContext(std::make_unique<BookmarkContext>(path));
+    for (const auto& [index, bundlePath] : remade) {
+        QString reason;
+        if (std::unique_ptr<LoadedShelf> shelf = loadShelf(bundlePath, hostObjects(), &reason))
+            placeShelf(std::move(shelf), std::min(index, _sidePanel->count()));
+        else
+            _report(skipMessage(bundlePath, reason));
+    }
+    _sidePanel->setCurrentIndex(std::min(front, _sidePanel->count() - 1));
+}
+
+void HostWindow::bookmarksImported()
+{
+    // A run on the default bookmarks now shows the person's own file, made
+    // by the first import.
+    const QString hostFile = bookmarkimport::hostBookmarksFilePath();
+    if (_givenBookmarksPath.isEmpty() || isSameFile(_givenBookmarksPath, hostFile))
+        reloadBookmarks(hostFile);
+}
+
+bool HostWindow::offerBrowserImport()
+{
+    return _givenBookmarksPath.isEmpty() && _bookmarkImportActions->offerBrowserImport();
 }
 
 LoadedShelf* HostWindow::shelfOwning(const QObject* object) const

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class BookmarkImportActions;
 class ErrorDialogPresenter;
 class NewArticlesNotifier;
 class QAction;
@@ -52,6 +53,14 @@ public:
     // its page (its views, its bar, their menus); nothing for the host's own.
     // Shelves taken out (shelfFailed) included.
     LoadedShelf* shelfOwning(const QObject* object) const;
+    // Reads the bookmarks from `path` afresh and remakes, in their places,
+    // the shelves that showed the old ones: a shelf takes the host's
+    // bookmarks once, as it is made.
+    void reloadBookmarks(const QString& path);
+    // At a start without --bookmarks: offers the browsers' bookmarks when
+    // the person has none of their own yet (BookmarkImportActions). True
+    // when it did.
+    bool offerBrowserImport();
     // Takes a shelf that threw out of the side panel, with its one line (to
     // the reporter and in the status bar). Its objects stay until the window
     // goes, since a call of its may still be under way. Once per shelf.
@@ -65,6 +74,7 @@ public:
     RefreshController& refreshController() const { return *_refreshController; }
     RefreshSchedule& refreshSchedule() const { return *_refreshSchedule; }
     SubscriptionActions& subscriptionActions() const { return *_subscriptionActions; }
+    BookmarkImportActions& bookmarkImportActions() const { return *_bookmarkImportActions; }
     NewArticlesNotifier& newArticlesNotifier() const { return *_newArticlesNotifier; }
 
     QTabWidget* sidePanel() const { return _sidePanel; }
@@ -76,6 +86,12 @@ public:
 private:
     void makeMenus();
     QWidget* makeShelfPage(const LoadedShelf& loaded);
+    // Shows the shelf in the side panel at `index` (-1: last); false, with
+    // its line reported, when placing its views threw.
+    bool placeShelf(std::unique_ptr<LoadedShelf> loaded, int index);
+    // An import wrote the host's bookmarks file: shown again when it is the
+    // one this window shows.
+    void bookmarksImported();
     void listOpened(const QString& how, const QString& title, const QUrl& url);
 
     // Made first, so that errors met while the rest is made reach a dialog.
@@ -88,6 +104,8 @@ private:
     std::vector<std::unique_ptr<LoadedShelf>> _shelves;
     std::vector<std::unique_ptr<LoadedShelf>> _failedShelves;
     SkipReporter _report = reportOnStandardError;
+    // The file given with --bookmarks; empty: the host's own or the sample.
+    QString _givenBookmarksPath;
 
     QTabWidget* _sidePanel = nullptr;
     QListWidget* _openedList = nullptr;
@@ -98,4 +116,5 @@ private:
     RefreshSchedule* _refreshSchedule = nullptr;
     NewArticlesNotifier* _newArticlesNotifier = nullptr;
     SubscriptionActions* _subscriptionActions = nullptr;
+    BookmarkImportActions* _bookmarkImportActions = nullptr;
 };

@@ -127,7 +127,8 @@ struct CommandLine {
                            "front and exits. --screenshot runs are never single-instance: they work beside a\n"
                            "running window."));
         parser.addHelpOption();
-        parser.addOptions({version, bookmarks, screenshot, noBrowser, shelf, displayStyle, select, contextMenu});
+        parser.addOptions(
+            {version, bookmarks, screenshot, noBrowser, shelf, displayStyle, select, contextMenu, toolTip});
     }
 
     QCommandLineParser parser;
@@ -159,6 +160,9 @@ struct CommandLine {
                                     QStringLiteral("path")};
     const QCommandLineOption contextMenu{QStringLiteral("context-menu"),
                                          QStringLiteral("Opens the context menu of the chosen bookmark.")};
+    const QCommandLineOption toolTip{QStringLiteral("tooltip"),
+                                     QStringLiteral("Shows the tool tip of the chosen row, such as a feed's last "
+                                                    "refresh failure.")};
 };
 
 // --help and --version are answered without the window's application,
@@ -238,6 +242,7 @@ int main(int argc, char** argv)
     scene.shelf = parser.value(commandLine.shelf);
     scene.selectPath = parser.value(commandLine.select);
     scene.contextMenu = parser.isSet(commandLine.contextMenu);
+    scene.toolTip = parser.isSet(commandLine.toolTip);
     if (parser.isSet(commandLine.displayStyle)) {
         const QString style = parser.value(commandLine.displayStyle);
         scene.displayStyle = style == QLatin1String("outline") ? 1 : style == QLatin1String("columns") ? 2 : -1;
@@ -281,5 +286,7 @@ int main(int argc, char** argv)
     if (takesScreenshot)
         return takeScreenshot(window, scene, parser.value(commandLine.screenshot));
     showScene(window, scene);
+    // Once the window is up, and only in a run for a person, never a picture's.
+    QTimer::singleShot(0, &window, [&window] { window.offerBrowserImport(); });
     return QApplication::exec();
 }

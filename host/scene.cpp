@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
@@ -42,7 +44,10 @@ QString select(QAbstractItemView& view, const QString& path)
     QStringList titles;
     for (const QString& title : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         titles.append(title.trimmed());
-    const QModelIndex index = platform::indexAtTitlePath(*view.model(), titles, Qt::CaseInsensitive);
+    QModelIndex index = platform::indexAtTitlePath(*view.model(), titles, Qt::CaseInsensitive);
+    // A feed without a title is shown by its address, slashes and all.
+    if (!index.isValid())
+        index = platform::indexAtTitlePath(*view.model(), {path.trimmed()}, Qt::CaseInsensitive);
     if (!index.isValid())
         return QStringLiteral("no bookmark at \"%1\"").arg(path);
     if (auto* tree = qobject_cast<QTreeView*>(&view)) {
@@ -67,6 +72,19 @@ QString popUpContextMenu(QAbstractItemView& view)
                : QStringLiteral("no context menu came up in the %1").arg(QString::fromLatin1(view.metaObject()->className()));
 }
 
+// The view answers a pointer resting on the chosen row as it would any.
+QString showToolTip(QAbstractItemView& view)
+{
+    const QModelIndex current = view.currentIndex();
+    if (!current.isValid())
+        return QStringLiteral("choose a row with --select to show its tool tip");
+    const QPoint point = view.visualRect(current).center();
+    QHelpEvent event(QEvent::ToolTip, point, view.viewport()->mapToGlobal(point));
+    QApplication::sendEvent(view.viewport(), &event);
+    QApplication::processEvents();
+    return QToolTip::isVisible() ? QString() : QStringLiteral("the chosen row has no tool tip");
+}
+
 // The front shelf's part of the scene: everything here may call into it.
 QString arrangeShelf(LoadedShelf& loaded, const SceneOptions& options)
 {
@@ -76,7 +94,7 @@ QString arrangeShelf(LoadedShelf& loaded, const SceneOptions& options)
             return QStringLiteral("the shelf \"%1\" has no display styles").arg(loaded.title());
         QApplication::processEvents();
     }
-    if (options.selectPath.isEmpty() && !options.contextMenu)
+    if (options.selectPath.isEmpty() && !options.contextMenu && !options.toolTip)
         return {};
     QAbstractItemView* view = shownItemView(loaded.page());
     if (!view)
@@ -85,6 +103,10 @@ QString arrangeShelf(LoadedShelf& loaded, const SceneOptions& options)
         if (QString error = select(*view, options.selectPath); !error.isEmpty())
             return error;
         QApplication::processEvents();
+    }
+    if (options.toolTip) {
+        if (QString error = showToolTip(*view); !error.isEmpty())
+            return error;
     }
     return options.contextMenu ? popUpContextMenu(*view) : QString();
 }
@@ -116,8 +138,9 @@ QString arrangeScene(HostWindow& window, const SceneOptions& options)
         QApplication::processEvents();
     }
     if (!front)
-        return options.displayStyle || !options.selectPath.isEmpty() || options.contextMenu ? QStringLiteral("no shelf")
-                                                                                            : QString();
+        return options.displayStyle || !options.selectPath.isEmpty() || options.contextMenu || options.toolTip
+                   ? QStringLiteral("no shelf")
+                   : QString();
     QString error;
     QString reason;
     if (isShown(window, *front) &&
@@ -136,9 +159,9 @@ QImage pictureOfWindow(QWidget& window)
     QImage picture = window.grab().toImage();
     QPainter painter(&picture);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* menu = qobject_cast<QMenu*>(widget);
-        if (menu && menu->isVisible())
-            painter.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+        const bool floats = qobject_cast<QMenu*>(widget) || widget->windowType() == Qt::ToolTip;
+        if (floats && widget->isVisible())
+            painter.drawPixmap(window.mapFromGlobal(widget->pos()), widget->grab());
     }
     return picture;
 }

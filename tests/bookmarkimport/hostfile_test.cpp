@@ -212,4 +212,61 @@ TEST_F(HostFileTest, ABrokenHostFileOrSourceChangesNothing)
     }
 }
 
+// Whether the host file took the import, also when the source was read in
+// part; the caller shows the file again only then.
+TEST_F(HostFileTest, TheCallerLearnsWhetherTheHostFileTookTheImport)
+{
+    const std::string good = write("good.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT>"
+                                                "<A HREF='https://a.example/'>A</A></DL>");
+    const std::string cut = write("cut.html", "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF='https://a.example/'>A");
+    const std::string empty = write("empty.json", "{\"roots\": {}}");
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string host;
+        bool written;
+        int messages;
+    };
+    for (const Case& row : {
+             Case{"all of it", good, "<xbel/>", true, 0},
+             Case{"read in part", cut, "<xbel/>", true, 1},
+             Case{"nothing in the source", empty, "<xbel/>", false, 1},
+             Case{"host file broken", good, "<xbel>", false, 1},
+         }) {
+        SCOPED_TRACE(row.name);
+        const std::string host = write("host.xbel", row.host);
+        bool written = !row.written;
+        const QStringList messages = bookmarkimport::importBookmarksIntoHostFile(
+            QString::fromStdString(row.source), QString::fromStdString(host), QString(), &written);
+        EXPECT_EQ(written, row.written);
+        EXPECT_EQ(messages.size(), row.messages) << messages.join('\n').toStdString();
+    }
+}
+
+// Read to be shown, the host's own file is XBEL whatever it holds, and a
+// break keeps what is shown; read to be imported, the same file is told
+// apart from the formats known.
+TEST_F(HostFileTest, ReadToBeShownOrImportedTheWordsFitTheUse)
+{
+    const std::string notXml = write("notes.xbel", "bookmarks, one a line");
+    const std::string cut = write("cut.xbel", "<xbel><bookmark href='https://a.example/'/><folder>");
+    struct Case {
+        std::string path;
+        const char* shown;
+        const char* imported;
+    };
+    for (const Case& row : {Case{notXml, "cannot be read past line 1", "is of no kind known here"},
+                            Case{cut, "the bookmarks before it are shown", "the bookmarks before it are imported"}}) {
+        SCOPED_TRACE(row.path);
+        const QString path = QString::fromStdString(row.path);
+        const bookmarkimport::ImportResult shown = bookmarkimport::readBookmarksToShow(path);
+        const bookmarkimport::ImportResult imported = bookmarkimport::importBookmarks(path);
+        ASSERT_EQ(shown.messages.size(), 1);
+        ASSERT_EQ(imported.messages.size(), 1);
+        EXPECT_TRUE(shown.messages[0].contains(QString::fromUtf8(row.shown))) << shown.messages[0].toStdString();
+        EXPECT_TRUE(imported.messages[0].contains(QString::fromUtf8(row.imported))) << imported.messages[0].toStdString();
+        EXPECT_EQ(outline(shown.root), outline(imported.root));
+    }
+}
+
 } // namespace

@@ -38,9 +38,13 @@ TEST(BrowserProfilesTest, FoundInTheUsualFoldersDefaultProfilesFirst)
     make("config/BraveSoftware/Brave-Browser/Default/Bookmarks", "{}");
     make("config/vivaldi/Default/Preferences", "{}");
 
+    const auto entries =
+        findBrowserBookmarks(QString::fromStdString(home.path().string()), QString::fromStdString(home / "config"));
     std::vector<std::string> found;
-    for (const auto& entry : findBrowserBookmarks(QString::fromStdString(home.path().string()),
-                                                  QString::fromStdString(home / "config"))) {
+    std::vector<std::string> defaults;
+    for (const auto& entry : entries) {
+        if (entry.isDefault)
+            defaults.push_back(entry.browser.toStdString());
         const std::string path = entry.path.toStdString();
         found.push_back(entry.browser.toStdString() + " " + path.substr(home.path().string().size() + 1) + " " +
                         (entry.format == BookmarkFormat::FirefoxPlaces ? "places" : "json"));
@@ -54,6 +58,8 @@ TEST(BrowserProfilesTest, FoundInTheUsualFoldersDefaultProfilesFirst)
                          "Google Chrome (Profile 10) config/google-chrome/Profile 10/Bookmarks json",
                          "Brave config/BraveSoftware/Brave-Browser/Default/Bookmarks json",
                      }));
+    // One profile of each browser is the one it starts with.
+    EXPECT_EQ(defaults, (std::vector<std::string>{"Firefox (Work Stuff)", "Chromium", "Google Chrome (Me)", "Brave"}));
 
     EXPECT_EQ(bookmarkimport::browserNameForPath(QString::fromStdString(home / ".mozilla/firefox/x/places.sqlite")),
               "Firefox");

@@ -153,7 +153,8 @@ TEST_F(AddFeedTest, TheWindowsFileMenuOffersSubscribing)
     QStringList entries;
     for (const QAction* action : file->actions())
         entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    EXPECT_EQ(entries, QStringList({"Add Feed…", "Import OPML…", "Export OPML…", "-", "&Quit"}));
+    EXPECT_EQ(entries, QStringList({"Add Feed…", "Import OPML…", "Export OPML…", "-", "Import Bookmarks…", "-",
+                                    "&Quit"}));
     QMenu* feeds = window->menuBar()->findChild<QMenu*>("feedsMenu");
     ASSERT_TRUE(feeds);
     EXPECT_TRUE(feeds->actions().contains(window->refreshAction())) << "Refresh Feeds stays reachable";

@@ -2,6 +2,7 @@
 #include "host/errordialogs.h"
 #include "host/hostwindow.h"
 #include "host/refreshcontroller.h"
+#include "feedstore/fetchstate.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rsspersistentstack.h"
 #include "platform/bundle.h"
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <filesystem>
@@ -457,6 +459,47 @@ TEST_F(HostScreenshotTest, PicturesShowTheAskedShelfStyleBookmarkAndMenu)
         EXPECT_EQ(run.status, 2) << refusal.said;
         EXPECT_TRUE(run.err.contains(refusal.said)) << run.err.toStdString();
     }
+}
+
+// The real feed shelf of the build tree: why a feed's last refresh failed
+// is in its row's tool tip, which a picture can show. A feed without a
+// title is shown, and chosen, by its address.
+TEST_F(HostScreenshotTest, PicturesShowAFailedFeedsToolTip)
+{
+    if (!QFileInfo::exists(QStringLiteral(BUILD_SHELVES "/RSSShelf.shelf/Info.json")))
+        GTEST_SKIP() << "the feed shelf is not built";
+    {
+        RSSPersistentStack stack;
+        ManagedObjectContext& context = *stack.managedObjectContext();
+        RSSFeed* gone = context.insertNewFeed();
+        gone->setFeedURL("https://example.org/gone.rss");
+        FetchState failed;
+        failed.httpStatus = 404;
+        failed.error = "404 Not Found";
+        failed.failureCount = 1;
+        context.setFetchState(*gone, failed);
+        RSSFeed* kept = context.insertNewFeed();
+        kept->setFeedURL("https://example.org/kept.rss");
+        kept->setTitle("Kept");
+        ASSERT_TRUE(stack.save());
+    }
+    const QStringList scene = {"--shelf", "Feeds", "--select", "https://example.org/gone.rss"};
+    const Outcome plain = shelfhost(QStringList{"--screenshot", qs(folder / "plain.png")} + scene);
+    ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
+    const Outcome withTip = shelfhost(QStringList{"--screenshot", qs(folder / "tip.png"), "--tooltip"} + scene);
+    ASSERT_EQ(withTip.status, 0) << withTip.err.toStdString();
+    // The tip is drawn over the window, in the tool tips' own colour.
+    const QRgb tipColour = QToolTip::palette().color(QPalette::ToolTipBase).rgb();
+    const auto tipPixels = [&](const char* name) {
+        const QImage image(qs(folder / name), "PNG");
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == tipColour;
+        return count;
+    };
+    EXPECT_EQ(tipPixels("plain.png"), 0);
+    EXPECT_GT(tipPixels("tip.png"), 1000) << "room for two lines of text";
 }
 
 // Each of these shelves throws at one call of the host's: the window comes
