@@ -1,7 +1,8 @@
 // How long a person waits in the feed shelf of a large store: 2000 feeds of
 // 50 articles (100000, unread), beside an empty store. Each figure is taken
 // in a fresh process, since a process opens its store once: the shelf's
-// first frame, "All Unread" filled, a feed selected, Mark All as Read.
+// first frame (All Unread shown, as at a first start), a feed selected,
+// "All Unread" filled again, and Mark All as Read of every feed.
 //   feedshelf_bench SHELF_BUNDLE
 // Prints the best of three runs of each, in milliseconds. Given the host
 // too, it prints the host's peak memory over each store: a screenshot run,
@@ -98,12 +99,9 @@ int measure(const QString& bundlePath)
     std::array<double, 4> times {};
     times[0] = since(clock);
 
+    // The first start shows All Unread; it is timed again coming from a feed.
     auto* feeds = view->findChild<QTreeView*>(QStringLiteral("_feedView"));
     auto* button = view->findChild<QPushButton*>(QStringLiteral("_markAllReadButton"));
-    feeds->setCurrentIndex(feeds->model()->index(0, 0));
-    view->grab();
-    times[1] = since(clock);
-
     if (feeds->model()->rowCount() > 1) {
         feeds->setCurrentIndex(feeds->model()->index(feeds->model()->rowCount() / 2, 0));
         view->grab();
@@ -111,6 +109,9 @@ int measure(const QString& bundlePath)
     }
 
     feeds->setCurrentIndex(feeds->model()->index(0, 0));
+    view->grab();
+    times[1] = since(clock);
+
     clock.restart();
     button->click();
     view->grab();
