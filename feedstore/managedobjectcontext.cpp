@@ -227,6 +227,40 @@ std::vector<RSSItem*> ManagedObjectContext::unreadItemsOf(RSSFeed& feed)
     return unread;
 }
 
+RSSItem* ManagedObjectContext::fetchItemAtRow(std::int64_t row)
+{
+    if (RSSItem* item = _registry.itemAtRow(row))
+        return item->isDeleted() ? nullptr : item;
+    sqlite::Statement* channel = statement("SELECT channel FROM item WHERE id = ?1");
+    if (!channel)
+        return nullptr;
+    std::optional<std::int64_t> feedRow;
+    {
+        sqlite::ResetOnExit reset(*channel);
+        channel->bind(1, row);
+        if (channel->step() == Step::Row)
+            feedRow = channel->optionalInteger(0);
+    }
+    RSSFeed* feed = nullptr;
+    if (feedRow)
+        feed = _registry.feedAtRow(*feedRow);
+    if (feedRow && !feed) {
+        if (sqlite::Statement* query = statement(EntityMappings::feed().selectSQL() + " WHERE id = ?1")) {
+            query->bind(1, *feedRow);
+            const std::vector<RSSFeed*> found = fetchFeedRows(query);
+            feed = found.empty() ? nullptr : found.front();
+        }
+    }
+    if (!feed || feed->isDeleted())
+        return nullptr;
+    sqlite::Statement* query = statement(EntityMappings::item().selectSQL() + " WHERE id = ?1");
+    if (!query)
+        return nullptr;
+    sqlite::ResetOnExit reset(*query);
+    query->bind(1, row);
+    return query->step() == Step::Row ? registeredItem(*query, *feed) : nullptr;
+}
+
 std::optional<std::string> ManagedObjectContext::storedContentOf(const RSSItem& item)
 {
     if (item.rowID() == 0)

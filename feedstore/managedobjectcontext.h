@@ -96,6 +96,8 @@ public:
     // On failure nothing is marked and `error` says why.
     bool markAllItemsRead(const std::vector<RSSFeed*>& feeds, platform::Error& error);
 
+    // The stored article at the row, with its feed; null when there is none.
+    RSSItem* fetchItemAtRow(std::int64_t row);
     // The feed's unread articles: those in memory when its articles are
     // loaded, else only the unread rows of the file, read without their texts.
     std::vector<RSSItem*> unreadItemsOf(RSSFeed& feed);
