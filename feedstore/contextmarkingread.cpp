@@ -1,8 +1,10 @@
 // Marking whole feeds read in the file, rather than article by article.
 #include "managedobjectcontext.h"
 
+#include "feedstore/persistentstorecoordinator.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
+#include "feedstore/sqlite.h"
 
 bool ManagedObjectContext::markAllItemsRead(const std::vector<RSSFeed*>& feeds, platform::Error& error)
 {
@@ -11,8 +13,14 @@ bool ManagedObjectContext::markAllItemsRead(const std::vector<RSSFeed*>& feeds, 
     const std::int64_t newest = _highestItemRowSeen;
     const bool written = inWriteTransaction(
         [&] {
+            sqlite::Database& database = _coordinator->database();
+            // The counting trigger would update a feed's counts once per
+            // article; with years of articles that is most of the time taken.
+            // Each feed's count goes down once by the rows marked instead.
+            const sqlite::TriggersSuspended suspended(database);
             sqlite::Statement* mark = statement("UPDATE item SET isRead = 1 WHERE channel = ?1 AND isRead = 0 AND id <= ?2");
-            if (!mark)
+            sqlite::Statement* uncount = statement("UPDATE feed_counts SET unread = unread - ?2 WHERE channel = ?1");
+            if (!mark || !uncount)
                 return false;
             for (const RSSFeed* feed : feeds) {
                 if (feed->isDeleted() || feed->rowID() == 0)
@@ -20,6 +28,13 @@ bool ManagedObjectContext::markAllItemsRead(const std::vector<RSSFeed*>& feeds, 
                 mark->bind(1, feed->rowID());
                 mark->bind(2, newest);
                 if (!mark->run())
+                    return false;
+                const std::int64_t marked = database.changes();
+                if (marked == 0)
+                    continue;
+                uncount->bind(1, feed->rowID());
+                uncount->bind(2, marked);
+                if (!uncount->run())
                     return false;
             }
             return true;

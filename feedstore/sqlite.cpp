@@ -57,6 +57,18 @@ void Database::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(_handle, milliseconds);
 }
 
+std::int64_t Database::changes() const
+{
+    return sqlite3_changes64(_handle);
+}
+
+// Changing the setting expires the connection's prepared statements, which
+// prepare again on their next use, with or without the triggers.
+void Database::setTriggersEnabled(bool enabled)
+{
+    sqlite3_db_config(_handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, enabled ? 1 : 0, nullptr);
+}
+
 Statement::Statement(const Database& database, std::string_view sql)
 {
     // Cached statements live as long as the connection: tell SQLite so.

@@ -34,6 +34,11 @@ public:
     int errorCode() const;
     bool isReadOnly() const;
     void setBusyTimeout(int milliseconds);
+    // Rows the last INSERT, UPDATE or DELETE changed, leaving out triggers.
+    std::int64_t changes() const;
+    // Whether this connection runs the file's triggers; other connections
+    // are not affected.
+    void setTriggersEnabled(bool enabled);
 
 private:
     sqlite3* _handle = nullptr;
@@ -85,6 +90,19 @@ public:
 
 private:
     Statement& _statement;
+};
+
+// Turns the connection's triggers off for a scope, for a bulk change whose
+// bookkeeping is done once rather than row by row.
+class TriggersSuspended {
+public:
+    explicit TriggersSuspended(Database& database) : _database(database) { _database.setTriggersEnabled(false); }
+    ~TriggersSuspended() { _database.setTriggersEnabled(true); }
+    TriggersSuspended(const TriggersSuspended&) = delete;
+    TriggersSuspended& operator=(const TriggersSuspended&) = delete;
+
+private:
+    Database& _database;
 };
 
 } // namespace sqlite

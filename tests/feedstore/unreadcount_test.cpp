@@ -119,6 +119,13 @@ TEST_F(UnreadCountTest, MarkingAFeedReadLeavesUnreadTheArticlesAnotherProcessAdd
         EXPECT_FALSE(item->hasChanges()) << "the objects follow the file without a change to save";
     }
     EXPECT_FALSE(shelf.managedObjectContext()->hasChanges());
+    EXPECT_EQ(queryInteger("SELECT unread FROM feed_counts"), 1);
+
+    // The file's own counting goes on for the changes that follow.
+    addArticle(*shelf.managedObjectContext(), feed, 11);
+    ASSERT_TRUE(shelf.save());
+    EXPECT_EQ(queryInteger("SELECT unread FROM feed_counts"), 2);
+    EXPECT_EQ(queryInteger("SELECT total FROM feed_counts"), 5);
 }
 
 } // namespace
