@@ -4,10 +4,10 @@
 #include "support/files.h"
 #include "support/qtwidgetsapplication.h"
 #include "support/temporaryfolder.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QEventLoop>
 #include <QImage>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -15,36 +15,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
-
-#include <chrono>
-#include <functional>
 
 namespace {
 
 [[maybe_unused]] const auto* const environment =
     ::testing::AddGlobalTestEnvironment(new QtWidgetsApplicationEnvironment);
 
-using namespace std::chrono_literals;
-
 const QUrl article("https://example.org/news/today.html");
-
-// Runs the event loop until `done` holds, for at most `limit`.
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(5);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
 
 QImage image(const RSSArticlePreview& preview, const QString& address)
 {
@@ -143,9 +120,9 @@ TEST_F(RSSArticlePreviewTest, RemoteImagesWaitUntilAskedForThenComeFromTheServer
     preview.loadRemoteImages();
     EXPECT_FALSE(preview.hasRemoteImages());
     EXPECT_FALSE(found.last().at(0).toBool());
-    ASSERT_TRUE(runUntil([&] { return image(preview, "remote-image:0").size() == QSize(3, 2); }));
+    ASSERT_TRUE(waitUntil([&] { return image(preview, "remote-image:0").size() == QSize(3, 2); }));
     EXPECT_EQ(image(preview, "remote-image:0").pixel(0, 0), QColor(Qt::blue).rgb());
-    ASSERT_TRUE(runUntil([&] { return preview.findChildren<QNetworkReply*>().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return preview.findChildren<QNetworkReply*>().isEmpty(); }));
     EXPECT_EQ(server.statistics().requests, 4u) << "never the tracking pixel";
     for (const char* failed : {"remote-image:1", "remote-image:2", "remote-image:3"})
         EXPECT_EQ(image(preview, failed).size(), QSize(32, 24)) << failed;

@@ -259,5 +259,3 @@ TEST(ColumnBrowserContent, SharesTheControllersSelection)
 }
 
 } // namespace
-
-#include "columnbrowser_test.moc"

@@ -234,7 +234,7 @@ TEST_F(DownloadTest, ManyInParallelEndOnceEach)
     };
     for (int i = 0; i < inFlight; ++i)
         startNext();
-    ASSERT_TRUE(runUntil([&] { return ended.size() == total; }));
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == total; }));
     EXPECT_TRUE(running.empty());
 
     std::set<std::uint32_t> identities;
@@ -279,7 +279,7 @@ TEST_F(DownloadTest, EveryCallbackMayStartDownloads)
         ASSERT_TRUE(first);
         ASSERT_TRUE(started);
         const std::uint32_t identity = started->identity();
-        ASSERT_TRUE(runUntil([&] { return recorder.endsOf(identity) > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder.endsOf(identity) > 0; }));
         ASSERT_EQ(recorder.eventsOf(identity).back().kind, Event::Finish);
         EXPECT_EQ(readFile(started->destination()), sampleFeed());
         EXPECT_EQ(recorder.endsOf(first->identity()), 1);
@@ -310,7 +310,7 @@ TEST_F(DownloadTest, DestroyingARunningDownloadIsQuiet)
         ASSERT_TRUE(download);
         const std::uint32_t identity = download->identity();
         if (c.until) {
-            ASSERT_TRUE(runUntil([&] { return c.until(identity); }));
+            ASSERT_TRUE(waitUntil([&] { return c.until(identity); }));
         }
         const size_t eventsBefore = recorder.eventsOf(identity).size();
         download.reset();

@@ -8,10 +8,9 @@
 #include "feedserver/feedserver.h"
 #include "support/files.h"
 #include "support/temporaryfolder.h"
+#include "support/waituntil.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -59,23 +58,6 @@ inline int closedPort()
     ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(socket);
     return ntohs(address.sin_port);
-}
-
-// Runs the event loop until `done` holds, for at most `limit`.
-inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(5);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
 }
 
 struct Event {
@@ -232,7 +214,7 @@ protected:
         std::unique_ptr<Download> started = recorder.start(url, request);
         if (started) {
             const std::uint32_t identity = started->identity();
-            EXPECT_TRUE(runUntil([&] { return recorder.endsOf(identity) > 0; })) << url;
+            EXPECT_TRUE(waitUntil([&] { return recorder.endsOf(identity) > 0; })) << url;
         }
         return started;
     }

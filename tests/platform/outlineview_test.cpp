@@ -519,5 +519,3 @@ TEST(CellTest, DrawsItsTextInItsOwnFont)
 }
 
 } // namespace
-
-#include "outlineview_test.moc"

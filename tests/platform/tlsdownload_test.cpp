@@ -52,7 +52,7 @@ TEST_F(TLSDownloadTest, AnUntrustedCertificateFailsTheDownloadWithOpenSSLsVerdic
         const TLSServer server(c.identity);
         const std::unique_ptr<Download> download = recorder.start(server.url("/feed.xml"));
         ASSERT_TRUE(download);
-        ASSERT_TRUE(runUntil([&] { return recorder.endsOf(download->identity()) > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return recorder.endsOf(download->identity()) > 0; }));
 
         const std::vector<Event> events = recorder.eventsOf(download->identity());
         ASSERT_EQ(events.size(), 1u) << "no destination is asked for";
