@@ -7,45 +7,28 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 
 namespace bookmarkimport {
 
 namespace {
 
-// Where a document that breaks off may be cut: right after a complete
-// object or array inside the top one.
-std::vector<qsizetype> cutPoints(const QByteArray& bytes, qsizetype limit)
-{
-    std::vector<qsizetype> points;
-    bool inString = false;
-    int depth = 0;
-    for (qsizetype at = 0; at < limit; ++at) {
-        const char c = bytes[at];
-        if (inString) {
-            if (c == '\\')
-                ++at;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-            if (depth > 0)
-                points.push_back(at + 1);
-        }
-    }
-    return points;
-}
+// A place where a document that breaks off may be cut: right after a
+// complete object or array inside the top one, with the brackets still open
+// there, innermost last.
+struct Cut {
+    qsizetype end;
+    QByteArray open;
+};
 
-// The brackets still open before `end`, innermost last.
-QByteArray openBrackets(const QByteArray& bytes, qsizetype end)
+// The last `count` cuts before `limit`, the latest last.
+std::deque<Cut> lastCuts(const QByteArray& bytes, qsizetype limit, std::size_t count)
 {
+    std::deque<Cut> cuts;
     QByteArray open;
     bool inString = false;
-    for (qsizetype at = 0; at < end; ++at) {
+    for (qsizetype at = 0; at < limit; ++at) {
         const char c = bytes[at];
         if (inString) {
             if (c == '\\')
@@ -58,22 +41,25 @@ QByteArray openBrackets(const QByteArray& bytes, qsizetype end)
             open.append(c);
         } else if ((c == '}' || c == ']') && !open.isEmpty()) {
             open.chop(1);
+            if (open.isEmpty())
+                continue;
+            cuts.push_back({at + 1, open});
+            if (cuts.size() > count)
+                cuts.pop_front();
         }
     }
-    return open;
+    return cuts;
 }
 
 // The document before the break, its open brackets closed; tries the last
 // few complete entries before the break, as the last may not be whole.
 std::optional<QJsonDocument> salvage(const QByteArray& bytes, qsizetype breakAt)
 {
-    const std::vector<qsizetype> points = cutPoints(bytes, std::min(breakAt, bytes.size()));
-    int tries = 0;
-    for (auto point = points.rbegin(); point != points.rend() && tries < 8; ++point, ++tries) {
-        QByteArray text = bytes.first(*point);
-        const QByteArray open = openBrackets(bytes, *point);
-        for (qsizetype at = open.size() - 1; at >= 0; --at)
-            text.append(open[at] == '{' ? '}' : ']');
+    const std::deque<Cut> cuts = lastCuts(bytes, std::min(breakAt, bytes.size()), 8);
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+        QByteArray text = bytes.first(cut->end);
+        for (qsizetype at = cut->open.size() - 1; at >= 0; --at)
+            text.append(cut->open[at] == '{' ? '}' : ']');
         QJsonParseError error;
         QJsonDocument document = QJsonDocument::fromJson(text, &error);
         if (error.error == QJsonParseError::NoError)
