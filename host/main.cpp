@@ -156,7 +156,8 @@ struct CommandLine {
         QStringLiteral("outline|columns")};
     const QCommandLineOption select{QStringLiteral("select"),
                                     QStringLiteral("Chooses the bookmark at this path of titles in the front shelf, "
-                                                   "for example \"Reading/Formats/XBEL\"."),
+                                                   "for example \"Reading/Formats/XBEL\", or a feed and "
+                                                   "one of its articles: \"Feed title/Article title\"."),
                                     QStringLiteral("path")};
     const QCommandLineOption contextMenu{QStringLiteral("context-menu"),
                                          QStringLiteral("Opens the context menu of the chosen bookmark.")};

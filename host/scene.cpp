@@ -28,28 +28,27 @@ bool hasItemViewAbove(const QWidget* widget, const QWidget* top)
     return false;
 }
 
-// The item view the front shelf shows: the first one shown that is not
-// part of another (the columns of a column view).
-QAbstractItemView* shownItemView(QWidget* page)
+// The item views the front shelf shows, in the order it made them: those
+// shown that are not part of another (the columns of a column view).
+std::vector<QAbstractItemView*> shownItemViews(QWidget* page)
 {
+    std::vector<QAbstractItemView*> views;
     for (QAbstractItemView* view : page->findChildren<QAbstractItemView*>()) {
         if (view->isVisibleTo(page) && view->model() && !hasItemViewAbove(view, page))
-            return view;
+            views.push_back(view);
     }
-    return nullptr;
+    return views;
 }
 
-QString select(QAbstractItemView& view, const QString& path)
+// Chooses the row at the titles, or else the row whose title is `whole`:
+// a feed without a title is shown by its address, slashes and all.
+bool selectTitles(QAbstractItemView& view, const QStringList& titles, const QString& whole)
 {
-    QStringList titles;
-    for (const QString& title : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        titles.append(title.trimmed());
     QModelIndex index = platform::indexAtTitlePath(*view.model(), titles, Qt::CaseInsensitive);
-    // A feed without a title is shown by its address, slashes and all.
     if (!index.isValid())
-        index = platform::indexAtTitlePath(*view.model(), {path.trimmed()}, Qt::CaseInsensitive);
+        index = platform::indexAtTitlePath(*view.model(), {whole}, Qt::CaseInsensitive);
     if (!index.isValid())
-        return QStringLiteral("no bookmark at \"%1\"").arg(path);
+        return false;
     if (auto* tree = qobject_cast<QTreeView*>(&view)) {
         for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
             tree->expand(above);
@@ -57,7 +56,31 @@ QString select(QAbstractItemView& view, const QString& path)
     view.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view.scrollTo(index);
     view.setFocus(Qt::OtherFocusReason);
-    return {};
+    return true;
+}
+
+// The view where the path ends, null when no row is at it. A path the
+// first list does not hold may go on in the next: a feed, then one of its
+// articles.
+QAbstractItemView* select(const std::vector<QAbstractItemView*>& views, const QString& path)
+{
+    QStringList titles;
+    for (const QString& title : path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        titles.append(title.trimmed());
+    if (titles.isEmpty())
+        return nullptr;
+    if (selectTitles(*views.front(), titles, path.trimmed()))
+        return views.front();
+    for (qsizetype split = 1; split < titles.size() && views.size() > 1; ++split) {
+        const QStringList first = titles.first(split);
+        const QStringList rest = titles.sliced(split);
+        if (!selectTitles(*views[0], first, first.join(QLatin1Char('/'))))
+            continue;
+        QApplication::processEvents();
+        if (selectTitles(*views[1], rest, rest.join(QLatin1Char('/'))))
+            return views[1];
+    }
+    return nullptr;
 }
 
 QString popUpContextMenu(QAbstractItemView& view)
@@ -96,12 +119,14 @@ QString arrangeShelf(LoadedShelf& loaded, const SceneOptions& options)
     }
     if (options.selectPath.isEmpty() && !options.contextMenu && !options.toolTip)
         return {};
-    QAbstractItemView* view = shownItemView(loaded.page());
-    if (!view)
+    const std::vector<QAbstractItemView*> views = shownItemViews(loaded.page());
+    if (views.empty())
         return QStringLiteral("the shelf \"%1\" shows no list").arg(loaded.title());
+    QAbstractItemView* view = views.front();
     if (!options.selectPath.isEmpty()) {
-        if (QString error = select(*view, options.selectPath); !error.isEmpty())
-            return error;
+        view = select(views, options.selectPath);
+        if (!view)
+            return QStringLiteral("no bookmark at \"%1\"").arg(options.selectPath);
         QApplication::processEvents();
     }
     if (options.toolTip) {

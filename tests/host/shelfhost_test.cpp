@@ -4,6 +4,7 @@
 #include "host/refreshcontroller.h"
 #include "feedstore/fetchstate.h"
 #include "feedstore/rssfeed.h"
+#include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
 #include "platform/bundle.h"
 #include "platform/errorpresentation.h"
@@ -500,6 +501,43 @@ TEST_F(HostScreenshotTest, PicturesShowAFailedFeedsToolTip)
     };
     EXPECT_EQ(tipPixels("plain.png"), 0);
     EXPECT_GT(tipPixels("tip.png"), 1000) << "room for two lines of text";
+}
+
+// A path goes on from a feed to one of its articles, whose title may hold
+// a slash of its own; the preview shows the article chosen.
+TEST_F(HostScreenshotTest, PicturesChooseAnArticleAfterItsFeed)
+{
+    if (!QFileInfo::exists(QStringLiteral(BUILD_SHELVES "/RSSShelf.shelf/Info.json")))
+        GTEST_SKIP() << "the feed shelf is not built";
+    {
+        RSSPersistentStack stack;
+        ManagedObjectContext& context = *stack.managedObjectContext();
+        RSSFeed* feed = context.insertNewFeed();
+        feed->setFeedURL("https://example.org/news.rss");
+        feed->setTitle("News");
+        for (const char* title : {"Either/Or", "Second"}) {
+            RSSItem* item = context.insertNewItem();
+            item->setChannel(feed);
+            item->setTitle(title);
+            item->setContent(std::string("<p>The text of ") + title + "</p>");
+        }
+        ASSERT_TRUE(stack.save());
+    }
+    const auto picture = [&](const QString& path, const char* name) {
+        const Outcome outcome =
+            shelfhost({"--screenshot", qs(folder / name), "--shelf", "Feeds", "--select", path});
+        EXPECT_EQ(outcome.status, 0) << path.toStdString() << ": " << outcome.err.toStdString();
+        return QImage(qs(folder / name), "PNG");
+    };
+    const QImage feed = picture("News", "feed.png");
+    const QImage either = picture("News/Either/Or", "either.png");
+    const QImage second = picture("News/Second", "second.png");
+    EXPECT_NE(either, feed);
+    EXPECT_NE(either, second);
+
+    const Outcome missing = shelfhost({"--screenshot", qs(folder / "missing.png"), "--shelf", "Feeds", "--select", "News/Third"});
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.err.indexOf("\"News/Third\""), -1) << missing.err.toStdString();
 }
 
 // Each of these shelves throws at one call of the host's: the window comes
