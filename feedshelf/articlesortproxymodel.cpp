@@ -1,16 +1,13 @@
 #include "articlesortproxymodel.h"
 
 #include "feedshelf/articlelistmodel.h"
-
-#include <QLocale>
+#include "feedshelf/titlecollator.h"
 
 ArticleSortProxyModel::ArticleSortProxyModel(ArticleListModel* articles, QObject* parent)
     : QSortFilterProxyModel(parent)
     , _articles(articles)
-    , _collator(QLocale::system())
+    , _collator(titleCollator())
 {
-    _collator.setCaseSensitivity(Qt::CaseInsensitive);
-    _collator.setNumericMode(true);
     setSourceModel(articles);
     setDynamicSortFilter(true);
     sort(ArticleListModel::DateColumn, Qt::DescendingOrder);

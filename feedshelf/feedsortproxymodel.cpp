@@ -1,16 +1,13 @@
 #include "feedsortproxymodel.h"
 
 #include "feedshelf/feedlistmodel.h"
-
-#include <QLocale>
+#include "feedshelf/titlecollator.h"
 
 FeedSortProxyModel::FeedSortProxyModel(FeedListModel* feeds, QObject* parent)
     : QSortFilterProxyModel(parent)
     , _feeds(feeds)
-    , _collator(QLocale::system())
+    , _collator(titleCollator())
 {
-    _collator.setCaseSensitivity(Qt::CaseInsensitive);
-    _collator.setNumericMode(true);
     setSourceModel(feeds);
     setDynamicSortFilter(true);
     sort(FeedListModel::TitleColumn, Qt::AscendingOrder);
