@@ -231,34 +231,21 @@ RSSItem* ManagedObjectContext::fetchItemAtRow(std::int64_t row)
 {
     if (RSSItem* item = _registry.itemAtRow(row))
         return item->isDeleted() ? nullptr : item;
-    sqlite::Statement* channel = statement("SELECT channel FROM item WHERE id = ?1");
-    if (!channel)
+    // Its feed first, registered or read: an article is registered with it.
+    sqlite::Statement* feedQuery =
+        statement(EntityMappings::feed().selectSQL() + " WHERE id = (SELECT channel FROM item WHERE id = ?1)");
+    if (!feedQuery)
         return nullptr;
-    std::optional<std::int64_t> feedRow;
-    {
-        sqlite::ResetOnExit reset(*channel);
-        channel->bind(1, row);
-        if (channel->step() == Step::Row)
-            feedRow = channel->optionalInteger(0);
-    }
-    RSSFeed* feed = nullptr;
-    if (feedRow)
-        feed = _registry.feedAtRow(*feedRow);
-    if (feedRow && !feed) {
-        if (sqlite::Statement* query = statement(EntityMappings::feed().selectSQL() + " WHERE id = ?1")) {
-            query->bind(1, *feedRow);
-            const std::vector<RSSFeed*> found = fetchFeedRows(query);
-            feed = found.empty() ? nullptr : found.front();
-        }
-    }
-    if (!feed || feed->isDeleted())
+    feedQuery->bind(1, row);
+    const std::vector<RSSFeed*> feeds = fetchFeedRows(feedQuery);
+    if (feeds.empty())
         return nullptr;
     sqlite::Statement* query = statement(EntityMappings::item().selectSQL() + " WHERE id = ?1");
     if (!query)
         return nullptr;
     sqlite::ResetOnExit reset(*query);
     query->bind(1, row);
-    return query->step() == Step::Row ? registeredItem(*query, *feed) : nullptr;
+    return query->step() == Step::Row ? registeredItem(*query, *feeds.front()) : nullptr;
 }
 
 std::optional<std::string> ManagedObjectContext::storedContentOf(const RSSItem& item)
