@@ -50,6 +50,9 @@ FetchState nextFetchState(const std::optional<FetchState>& previous, const Fetch
     }
     if (outcome.digest)
         state.digest = outcome.digest;
+    // An unchanged document skips what it skipped before.
+    if (outcome.kind == FetchOutcome::Kind::Updated)
+        state.skipped = outcome.skipped;
     // Only a redirect seen on this answer is news; one that stopped is gone.
     if (!outcome.permanentLocation)
         state.permanentLocation.reset();

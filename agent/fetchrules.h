@@ -26,6 +26,8 @@ struct FetchOutcome {
     // For a failure: why, in a few words.
     std::string error;
     std::optional<std::chrono::seconds> retryAfter;
+    // For a new document: its entries that gave no article.
+    SkippedEntries skipped;
 };
 
 // The validators to send back, from the last document.

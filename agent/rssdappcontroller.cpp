@@ -235,6 +235,7 @@ void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObje
     {
         RSSFeedParser parser(platform::XMLDocument::parseFile(path->second), address->second);
         parser.parseWithManagedObjectContext(&context);
+        outcome.skipped = parser.skippedEntries();
         _refreshedTitles.append(titleForNotice(parser.title()));
         if (std::optional<std::string> reason = parser.failureReason()) {
             outcome.kind = FetchOutcome::Kind::Failed;

@@ -73,6 +73,11 @@ std::optional<std::string> RSSFeedParser::feedSubtitle() const { return lookup("
 std::optional<std::string> RSSFeedParser::iTunesAuthor() const { return std::nullopt; }
 std::optional<std::string> RSSFeedParser::iTunesImageURL() const { return std::nullopt; }
 
+std::optional<std::string> RSSFeedParser::feedAlternateLink() const
+{
+    return _feedNode ? firstAlternateHref(_feedNode->nodesForXPath("/feed/link")) : std::nullopt;
+}
+
 std::vector<platform::XMLNode> RSSFeedParser::itemNodes() const
 {
     return _feedNode ? _feedNode->nodesForXPath("/rss/channel/item") : std::vector<platform::XMLNode>{};
@@ -95,8 +100,16 @@ void RSSFeedParser::mergeChannel(RSSFeed& feed) const
 {
     if (auto text = firstOf(*this, {&RSSFeedParser::title, &RSSFeedParser::rdfTitle, &RSSFeedParser::feedTitle}))
         feed.setTitle(stringByReplacingCharacterReferences(*text));
-    if (auto text = firstOf(*this, {&RSSFeedParser::link, &RSSFeedParser::rdfLink, &RSSFeedParser::feedLink}))
-        feed.setLink(std::move(text));
+    // An Atom feed often writes its self link first: where the chain finds
+    // no address, the feed's alternate link is its site.
+    std::optional<std::string> site =
+        firstOf(*this, {&RSSFeedParser::link, &RSSFeedParser::rdfLink, &RSSFeedParser::feedLink});
+    if (!site || site->empty()) {
+        if (auto alternate = feedAlternateLink())
+            site = std::move(alternate);
+    }
+    if (site)
+        feed.setLink(std::move(site));
     // Only the first date text found is read; when it cannot be read the
     // stored date stays, whatever later lookups hold.
     if (auto date = dateWithFormattedString(firstOf(*this, {&RSSFeedParser::pubDate, &RSSFeedParser::dcDate,
@@ -113,6 +126,7 @@ void RSSFeedParser::mergeChannel(RSSFeed& feed) const
 
 RSSFeed* RSSFeedParser::parseWithManagedObjectContext(ManagedObjectContext* context)
 {
+    _skipped = {};
     if (!isRSSNode())
         return nullptr;
     RSSFeed* feed = nullptr;
@@ -145,9 +159,12 @@ RSSFeed* RSSFeedParser::parseWithManagedObjectContext(ManagedObjectContext* cont
     constexpr int stagingBatch = 1024;
     int unstaged = 0;
     for (platform::XMLNode& node : nodes) {
-        RSSItem* item = RSSItemParser(std::move(node)).parseWithManagedObjectContextFeed(context, *feed);
-        if (!item)
+        ItemRefusal refusal = ItemRefusal::None;
+        RSSItem* item = RSSItemParser(std::move(node)).parseWithManagedObjectContextFeed(context, *feed, &refusal);
+        if (!item) {
+            countSkipped(refusal);
             continue;
+        }
         item->setChannel(feed);
         if (!feed->items().contains(item))
             feed->items().add(item);
@@ -158,6 +175,16 @@ RSSFeed* RSSFeedParser::parseWithManagedObjectContext(ManagedObjectContext* cont
     }
     updateNumberOfUnreadArticles(*feed);
     return feed;
+}
+
+// Entries the feed publishes but that can never be shown are counted, so
+// that the person learns of them; repeats are the normal case.
+void RSSFeedParser::countSkipped(ItemRefusal refusal)
+{
+    if (refusal == ItemRefusal::WithoutLink)
+        ++_skipped.withoutLink;
+    else if (refusal == ItemRefusal::WithoutTitle)
+        ++_skipped.withoutTitle;
 }
 
 std::unique_ptr<RSSFeed> RSSFeedParser::takeDetachedFeed()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feedstore/fetchstate.h"
 #include "platform/xmldocument.h"
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 class ManagedObjectContext;
 class RSSFeed;
+enum class ItemRefusal;
 
 // Merges one downloaded feed document (RSS 2.0, RSS 1.0 or Atom) into the
 // stored feed that has the address it was requested under: the channel's
@@ -47,6 +49,10 @@ public:
     std::optional<std::string> rdfDcCreator() const;
     std::optional<std::string> feedTitle() const;
     std::optional<std::string> feedLink() const;
+    // The href of the first "/feed/link" whose rel is absent or "alternate"
+    // and whose href is not empty: the site of an Atom feed whose first
+    // link is not its page.
+    std::optional<std::string> feedAlternateLink() const;
     std::optional<std::string> feedUpdated() const;
     std::optional<std::string> feedSubtitle() const;
     std::optional<std::string> iTunesAuthor() const;
@@ -63,6 +69,9 @@ public:
     // parser until taken with takeDetachedFeed().
     RSSFeed* parseWithManagedObjectContext(ManagedObjectContext* context);
     std::unique_ptr<RSSFeed> takeDetachedFeed();
+    // The items of the last merge that gave no article for want of a link
+    // or (an Atom entry) a title; repeats are not counted.
+    const SkippedEntries& skippedEntries() const { return _skipped; }
 
     // Sets numberOfUnreadArticles to the number of unread articles, writing
     // only when that differs from what the feed holds.
@@ -71,9 +80,11 @@ public:
 private:
     std::optional<std::string> lookup(const char* path, std::initializer_list<const char*> prefixes = {}) const;
     void mergeChannel(RSSFeed& feed) const;
+    void countSkipped(ItemRefusal refusal);
 
     std::string _urlString;
     std::optional<platform::XMLNode> _feedNode;
     std::string _documentFailure;
     std::unique_ptr<RSSFeed> _detachedFeed;
+    SkippedEntries _skipped;
 };

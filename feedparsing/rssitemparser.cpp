@@ -85,15 +85,43 @@ std::optional<std::string> RSSItemParser::link() const
     return std::nullopt;
 }
 
-RSSItem* RSSItemParser::parseWithManagedObjectContextFeed(ManagedObjectContext* context, RSSFeed& feed) const
+// Atom entries of video channels and forums name their page by a plain
+// alternate link, with no type.
+std::optional<std::string> RSSItemParser::alternateLink() const
 {
-    const std::optional<std::string> rawTitle = title();
-    if (!rawTitle)
+    return firstAlternateHref(_itemNode.nodesForXPath("link"));
+}
+
+RSSItem* RSSItemParser::parseWithManagedObjectContextFeed(ManagedObjectContext* context, RSSFeed& feed,
+                                                          ItemRefusal* refusal) const
+{
+    ItemRefusal why = ItemRefusal::None;
+    RSSItem* item = parse(context, feed, why);
+    if (refusal)
+        *refusal = why;
+    return item;
+}
+
+RSSItem* RSSItemParser::parse(ManagedObjectContext* context, RSSFeed& feed, ItemRefusal& refusal) const
+{
+    std::optional<std::string> rawTitle = title();
+    // Microblogs write RSS items without a title: such an item is one with
+    // an empty title. An Atom entry must have one.
+    const std::string nodeName = _itemNode.name();
+    if (!rawTitle && nodeName == "item")
+        rawTitle.emplace();
+    if (!rawTitle) {
+        refusal = ItemRefusal::WithoutTitle;
         return nullptr;
+    }
     std::string cleaned = cleanedTitle(*rawTitle);
     std::optional<std::string> itemLink = link();
-    if (!itemLink)
+    if (!itemLink && nodeName == "entry")
+        itemLink = alternateLink();
+    if (!itemLink) {
+        refusal = ItemRefusal::WithoutLink;
         return nullptr;
+    }
 
     // Only the first date text found is read; one that cannot be read falls
     // back to the feed's date, not to the next text.
@@ -105,11 +133,21 @@ RSSItem* RSSItemParser::parseWithManagedObjectContextFeed(ManagedObjectContext* 
     if (!date)
         date = uniqueCurrentDate();
 
-    if (feed.items().containsItemWithTitleLinkOrDate(cleaned, *itemLink, *date))
+    // Untitled items are not one article told twice: only their links and
+    // dates can make them repeats.
+    const std::optional<std::string_view> comparedTitle =
+        cleaned.empty() ? std::nullopt : std::optional<std::string_view>(cleaned);
+    if (feed.items().containsItemWithTitleLinkOrDate(comparedTitle, *itemLink, *date)) {
+        refusal = ItemRefusal::Repeat;
         return nullptr;
+    }
 
     // Every refusal lies above: from here on the article is made whole.
     RSSItem* item = context ? context->insertNewItem() : feed.items().makeDetachedItemRecord();
+    if (!item) {
+        refusal = ItemRefusal::NotInserted;
+        return nullptr;
+    }
     item->setTitle(std::move(cleaned));
     item->setLink(std::move(itemLink));
     item->setDate(date);

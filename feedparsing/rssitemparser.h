@@ -9,6 +9,16 @@ class ManagedObjectContext;
 class RSSFeed;
 class RSSItem;
 
+// Why an item gave no article. A repeat is the normal case of a refresh;
+// an item without a title or a link is something the feed lost.
+enum class ItemRefusal {
+    None,
+    WithoutTitle,
+    WithoutLink,
+    Repeat,
+    NotInserted,
+};
+
 // Turns one item of a feed document (an RSS "item" or an Atom "entry") into
 // a new article of a feed, unless the feed already holds an article with the
 // same title, the same link or the same date.
@@ -21,6 +31,10 @@ public:
     // declares the prefix.
     std::optional<std::string> title() const;
     std::optional<std::string> link() const;
+    // The href of the first "link" whose rel is absent or "alternate" and
+    // whose href is not empty, whatever its type: the page of an Atom entry
+    // that types none of its links.
+    std::optional<std::string> alternateLink() const;
     std::optional<std::string> pubDate() const;
     std::optional<std::string> dcDate() const;
     std::optional<std::string> created() const;
@@ -38,10 +52,14 @@ public:
     // channel), or nothing when the item lacks a title or a link or repeats
     // an article of the feed. With a context the article is inserted there;
     // without one it is a detached record kept by the (detached) feed.
-    RSSItem* parseWithManagedObjectContextFeed(ManagedObjectContext* context, RSSFeed& feed) const;
+    // An RSS item without a title counts as one with an empty title; an
+    // empty title never makes an item a repeat.
+    RSSItem* parseWithManagedObjectContextFeed(ManagedObjectContext* context, RSSFeed& feed,
+                                               ItemRefusal* refusal = nullptr) const;
 
 private:
     std::optional<std::string> lookup(const char* path, const char* prefix = nullptr) const;
+    RSSItem* parse(ManagedObjectContext* context, RSSFeed& feed, ItemRefusal& refusal) const;
 
     platform::XMLNode _itemNode;
 };

@@ -1,5 +1,6 @@
 #include "articlelistmodel.h"
 
+#include "feedstore/displaytitle.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
@@ -13,11 +14,11 @@
 
 namespace {
 
+// An untitled article by its first words or its address.
 QString shownTitle(const RSSItem& item)
 {
-    if (item.title() && !item.title()->empty())
-        return QString::fromStdString(*item.title());
-    return ArticleListModel::tr("Untitled Article");
+    const std::string title = displayTitle(item);
+    return title.empty() ? ArticleListModel::tr("Untitled Article") : QString::fromStdString(title);
 }
 
 } // namespace

@@ -103,6 +103,12 @@ QVariant FeedListModel::data(const QModelIndex& index, int role) const
     return feed ? feedData(*feed, index.row(), index.column(), role) : QVariant();
 }
 
+std::string FeedListModel::skippedTextOf(const RSSFeed& feed) const
+{
+    const auto state = _fetchStates.find(feed.rowID());
+    return state != _fetchStates.end() ? skippedEntriesText(state->second.skipped) : std::string();
+}
+
 const FetchState* FeedListModel::failedState(const RSSFeed& feed) const
 {
     const auto state = _fetchStates.find(feed.rowID());
@@ -125,6 +131,8 @@ QVariant FeedListModel::feedData(const RSSFeed& feed, int row, int column, int r
             tip += (tip.isEmpty() ? "" : "\n") +
                    tr("Last refresh failed: %1").arg(QString::fromStdString(fetchStatusText(*failed, now)));
         }
+        if (const std::string skipped = skippedTextOf(feed); !skipped.empty())
+            tip += (tip.isEmpty() ? "" : "\n") + QString::fromStdString(skipped);
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case Qt::DecorationRole:

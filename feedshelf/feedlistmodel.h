@@ -62,6 +62,8 @@ private:
     QVariant feedData(const RSSFeed& feed, int row, int column, int role) const;
     QVariant allUnreadData(int column, int role) const;
     const FetchState* failedState(const RSSFeed& feed) const;
+    // What the feed's last document skipped, said for people; empty if nothing.
+    std::string skippedTextOf(const RSSFeed& feed) const;
 
     ManagedObjectContext* _context;
     std::vector<RSSFeed*> _feeds;

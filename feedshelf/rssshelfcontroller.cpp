@@ -13,6 +13,7 @@
 #include "feedshelf/readingkeys.h"
 #include "feedshelf/readmarks.h"
 #include "feedshelf/storewatcher.h"
+#include "feedstore/displaytitle.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/persistentstorecoordinator.h"
 #include "feedstore/rssfeed.h"
@@ -245,7 +246,7 @@ void RSSShelfController::showPreview()
 {
     const RSSItem* item = selectedItem();
     if (_previewTitle)
-        _previewTitle->setText(item ? toQString(item->title()) : QString());
+        _previewTitle->setText(item ? QString::fromStdString(displayTitle(*item)) : QString());
     // Without an article the header takes no room.
     for (QLabel* label : {_previewTitle, _previewDetails, _previewLink}) {
         if (label)

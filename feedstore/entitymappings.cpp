@@ -136,6 +136,16 @@ const RowMapping<FetchState>& EntityMappings::fetchState()
         {10, "permanentLocation",
          [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, state.permanentLocation); },
          [](S& state, const Statement& r, int c) { state.permanentLocation = r.optionalText(c); }},
+        {11, "skippedWithoutLink",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, std::int64_t{state.skipped.withoutLink}); },
+         [](S& state, const Statement& r, int c) {
+             state.skipped.withoutLink = static_cast<std::int32_t>(r.integer(c));
+         }},
+        {12, "skippedWithoutTitle",
+         [](Statement& s, int i, const S& state, const NewRows&) { s.bind(i, std::int64_t{state.skipped.withoutTitle}); },
+         [](S& state, const Statement& r, int c) {
+             state.skipped.withoutTitle = static_cast<std::int32_t>(r.integer(c));
+         }},
     }, "feed");
     return mapping;
 }

@@ -7,6 +7,16 @@
 #include <optional>
 #include <string>
 
+// Entries of the last document merged that gave no article because they
+// lack what every article needs; repeats of stored articles are not counted.
+struct SkippedEntries {
+    std::int32_t withoutLink = 0;
+    // Atom entries; an RSS item without a title is an article all the same.
+    std::int32_t withoutTitle = 0;
+
+    bool operator==(const SkippedEntries&) const = default;
+};
+
 // How a feed was fetched last: what the agent sends back to the server next
 // time, what the person sees as the feed's status, and when it may be asked
 // again. Kept beside the feed, removed with it.
@@ -31,6 +41,8 @@ struct FetchState {
     // Where the server says the feed has moved for good. The feed keeps its
     // address; this tells the person.
     std::optional<std::string> permanentLocation;
+    // Of the last document merged.
+    SkippedEntries skipped;
 
     bool operator==(const FetchState&) const = default;
 };
@@ -48,3 +60,7 @@ bool isWaiting(const FetchState& state, Date now);
 // failed, and "waiting until" a local time when a run of every feed leaves
 // it alone; "not fetched yet" without a state.
 std::string fetchStatusText(const std::optional<FetchState>& state, Date now);
+
+// "3 entries without a link were skipped", "1 entry without a title was
+// skipped", both joined by "and"; empty when none was.
+std::string skippedEntriesText(const SkippedEntries& skipped);

@@ -274,7 +274,7 @@ std::int64_t ManagedObjectContext::countOfStoredItems(const RSSFeed& feed, bool 
     return staged + (query->step() == Step::Row ? query->integer(0) : 0);
 }
 
-bool ManagedObjectContext::storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::string_view title,
+bool ManagedObjectContext::storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::optional<std::string_view> title,
                                                           std::string_view link, Date date)
 {
     if (feed.rowID() == 0)
@@ -290,7 +290,11 @@ bool ManagedObjectContext::storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, s
         return false;
     sqlite::ResetOnExit reset(*query);
     query->bind(1, feed.rowID());
-    query->bind(2, title);
+    // NULL equals nothing.
+    if (title)
+        query->bind(2, *title);
+    else
+        query->bindNull(2);
     query->bind(3, link);
     query->bind(4, date.time_since_epoch().count());
     return query->step() == Step::Row && query->integer(0) != 0;

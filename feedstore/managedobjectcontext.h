@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -119,7 +120,9 @@ private:
     void registerItemRows(sqlite::Statement& query, RSSFeed& feed);
     std::optional<std::string> storedContentOf(const RSSItem& item);
     std::int64_t countOfStoredItems(const RSSFeed& feed, bool unreadOnly);
-    bool storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::string_view title, std::string_view link, Date date);
+    // Without a title, only the link and the date are looked for.
+    bool storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, std::optional<std::string_view> title,
+                                        std::string_view link, Date date);
 
     bool writeChanges(NewRows& newRows);
     bool updateFeed(RSSFeed& feed, const NewRows& newRows);

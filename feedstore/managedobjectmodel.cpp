@@ -20,6 +20,12 @@ constexpr const char* feedStateTable =
     " notBefore INTEGER,"
     " permanentLocation TEXT)";
 
+// Format 3: how many entries of the last document gave no article.
+constexpr const char* skippedColumns[] = {
+    "ALTER TABLE feed_state ADD COLUMN skippedWithoutLink INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE feed_state ADD COLUMN skippedWithoutTitle INTEGER NOT NULL DEFAULT 0",
+};
+
 // Dates are whole microseconds since 1970 in UTC, so they come back exactly.
 // Row ids are never reused, so an object in another process never comes to
 // name a different row.
@@ -68,6 +74,8 @@ constexpr const char* schema[] = {
     " ON CONFLICT (channel) DO UPDATE SET total = total + 1, unread = unread + (NEW.isRead = 0);"
     " END",
     feedStateTable,
+    skippedColumns[0],
+    skippedColumns[1],
 };
 
 // What brings a file of each earlier format to the next one.
@@ -84,5 +92,7 @@ std::span<const char* const> ManagedObjectModel::migrationStatements(std::int32_
 {
     if (fromVersion == 1)
         return fromFormat1;
+    if (fromVersion == 2)
+        return skippedColumns;
     return {};
 }

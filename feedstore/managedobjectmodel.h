@@ -12,7 +12,7 @@ class ManagedObjectModel {
 public:
     // Written to the file's header (`PRAGMA user_version`); a file of a
     // higher format is left alone.
-    static constexpr std::int32_t version = 2;
+    static constexpr std::int32_t version = 3;
     // Marks a file as a feed store (`PRAGMA application_id`, "RSSd").
     static constexpr std::int32_t applicationID = 0x52535364;
 

@@ -140,12 +140,13 @@ std::int32_t RSSItemSet::countOfUnread() const
     return static_cast<std::int32_t>(unread);
 }
 
-bool RSSItemSet::containsItemWithTitleLinkOrDate(std::string_view title, std::string_view link, Date date) const
+bool RSSItemSet::containsItemWithTitleLinkOrDate(std::optional<std::string_view> title, std::string_view link,
+                                                 Date date) const
 {
     ManagedObjectContext* context = _owner.managedObjectContext();
     if (context && context->storedItemsHoldTitleLinkOrDate(_owner, title, link, date))
         return true;
-    return _index && (holdsLive(_index->titles, title) || holdsLive(_index->links, link) ||
+    return _index && ((title && holdsLive(_index->titles, *title)) || holdsLive(_index->links, link) ||
                       holdsLive(_index->dates, date.time_since_epoch().count()));
 }
 

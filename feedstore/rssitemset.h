@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,8 +37,9 @@ public:
     // detached ones, are not counted.
     std::int32_t countOfUnread() const;
     // Whether an article of the feed has this title, this link or this date:
-    // one is enough. A value an article lacks never matches.
-    bool containsItemWithTitleLinkOrDate(std::string_view title, std::string_view link, Date date) const;
+    // one is enough. A value an article lacks never matches, and without a
+    // title only the link and the date are compared.
+    bool containsItemWithTitleLinkOrDate(std::optional<std::string_view> title, std::string_view link, Date date) const;
 
     // A new detached item record, kept by this (detached) feed record; it
     // becomes a member only when added.

@@ -163,7 +163,8 @@ std::int64_t StagingArea::countOfItems(std::int64_t channel, bool unreadOnly)
     return query->step() == Step::Row ? query->integer(0) : 0;
 }
 
-bool StagingArea::holdsTitleLinkOrDate(std::int64_t channel, std::string_view title, std::string_view link, Date date)
+bool StagingArea::holdsTitleLinkOrDate(std::int64_t channel, std::optional<std::string_view> title, std::string_view link,
+                                       Date date)
 {
     if (_count == 0)
         return false;
@@ -175,7 +176,11 @@ bool StagingArea::holdsTitleLinkOrDate(std::int64_t channel, std::string_view ti
         return false;
     sqlite::ResetOnExit reset(*query);
     query->bind(1, channel);
-    query->bind(2, title);
+    // NULL equals nothing.
+    if (title)
+        query->bind(2, *title);
+    else
+        query->bindNull(2);
     query->bind(3, link);
     query->bind(4, date.time_since_epoch().count());
     return query->step() == Step::Row && query->integer(0) != 0;

@@ -37,7 +37,9 @@ public:
     void addFetchStates(std::unordered_map<std::int64_t, FetchState>& states);
 
     std::int64_t countOfItems(std::int64_t channel, bool unreadOnly);
-    bool holdsTitleLinkOrDate(std::int64_t channel, std::string_view title, std::string_view link, Date date);
+    // Without a title, only the link and the date are looked for.
+    bool holdsTitleLinkOrDate(std::int64_t channel, std::optional<std::string_view> title, std::string_view link,
+                              Date date);
 
     // Inside the save's transaction: forget a deleted feed's articles, and
     // move everything else into the store, but for the articles of feeds

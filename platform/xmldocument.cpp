@@ -23,9 +23,20 @@ namespace {
 // apply, so the tree holds plain text and reading it never expands anything
 // again. COMPACT saves allocations for short text; our trees never change.
 // Without RECOVER a document that is not well-formed gives nothing; without
-// DTDLOAD and HUGE no external DTD is read and the default limits hold.
+// DTDLOAD no external DTD is read.
 constexpr int parseOptions =
     XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+
+// A long article is one text node, and libxml2 refuses text of more than
+// 10,000,000 bytes unless told the document may be huge. What HUGE lifts
+// besides is bounded already: depth and nodes by the shape check, names and
+// text by the document's size. It also lifts libxml2's own guards on
+// entities, so a document with a document type (where entities come from)
+// keeps every default limit.
+int optionsFor(const XMLShape& shape)
+{
+    return shape.hasDocumentType ? parseOptions : parseOptions | XML_PARSE_HUGE;
+}
 
 thread_local int parsesInProgress = 0;
 xmlExternalEntityLoader otherLoader = nullptr;
@@ -299,10 +310,11 @@ ParsedBytes parseBytes(std::string_view data, const char* url)
         return {nullptr, notWellFormed};
     if (data.size() > static_cast<std::size_t>(INT_MAX))
         return {nullptr, "refused: larger than 2 GiB"};
-    if (std::optional<std::string> refused = shapeRefusal(data))
-        return {nullptr, std::move(*refused)};
+    XMLShape shape = scanXMLShape(data);
+    if (shape.refusal)
+        return {nullptr, std::move(*shape.refusal)};
     std::shared_ptr<xmlDoc> tree = parsed([&](xmlParserCtxtPtr context) {
-        return xmlCtxtReadMemory(context, data.data(), static_cast<int>(data.size()), url, nullptr, parseOptions);
+        return xmlCtxtReadMemory(context, data.data(), static_cast<int>(data.size()), url, nullptr, optionsFor(shape));
     });
     if (!tree)
         return {nullptr, notWellFormed};

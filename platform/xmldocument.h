@@ -22,7 +22,9 @@ struct XMLParseResult;
 // nothing; the parser never reaches the network, never reads an external DTD
 // or external entity, keeps libxml2's limits on entity expansion and writes
 // nothing on standard error. Internal entities are resolved in the text.
-// A document whose shape exceeds XMLShapeLimits is refused unparsed.
+// A document whose shape exceeds XMLShapeLimits is refused unparsed. One
+// text may run to any length (a long article) in a document without a
+// document type.
 class XMLDocument {
 public:
     static std::optional<XMLDocument> fromFile(const std::string& path);

@@ -107,20 +107,29 @@ public:
                     return refused;
             }
             if (c != '<') {
-                i = _units.next(i);
+                const std::size_t next = _units.next(i);
+                _text += static_cast<std::int64_t>(next - i);
+                i = next;
                 continue;
             }
-            std::optional<std::string> refused;
+            std::optional<std::string> refused = endOfText();
+            if (refused)
+                return refused;
             if (startsWith(i, "<!--")) {
                 i = skipPast(i + 4, "-->");
                 refused = countNodes(1);
             } else if (startsWith(i, "<![CDATA[")) {
-                i = skipPast(i + 9, "]]>");
-                refused = countNodes(1);
+                const std::size_t start = i + 9;
+                i = skipPast(start, "]]>");
+                _text = static_cast<std::int64_t>(i - start);
+                refused = endOfText();
+                if (!refused)
+                    refused = countNodes(1);
             } else if (startsWith(i, "<?")) {
                 i = skipPast(i + 2, "?>");
                 refused = countNodes(1);
             } else if (startsWith(i, "<!DOCTYPE")) {
+                _documentType = true;
                 refused = documentType(i);
             } else if (startsWith(i, "</")) {
                 if (!_inScope.empty())
@@ -134,6 +143,8 @@ public:
         }
         return std::nullopt;
     }
+
+    bool hasDocumentType() const { return _documentType; }
 
 private:
     bool startsWith(std::size_t i, std::string_view ascii) const
@@ -190,6 +201,19 @@ private:
     bool isNamespaceDeclaration(std::size_t name, std::size_t end) const
     {
         return startsWith(name, "xmlns") && (end == name + 5 || _units.at(name + 5) == ':');
+    }
+
+    // A document with a document type keeps all of libxml2's limits, its
+    // cap on each text among them: said here, not taken for a document that
+    // is not well-formed.
+    std::optional<std::string> endOfText()
+    {
+        const std::int64_t length = _text;
+        _text = 0;
+        if (_documentType && length > _limits.textWithDocumentType)
+            return refusal("a text of more than ", _limits.textWithDocumentType,
+                           " bytes in a document with a document type");
+        return std::nullopt;
     }
 
     std::optional<std::string> countNodes(std::int64_t count)
@@ -440,6 +464,9 @@ private:
     const std::size_t _size;
     const XMLShapeLimits& _limits;
     std::int64_t _nodes = 0;
+    // Of the text or CDATA section being read.
+    std::int64_t _text = 0;
+    bool _documentType = false;
     std::int64_t _references = 0;
     std::int64_t _longestEntity = 0;
     std::map<std::u32string, std::int64_t> _entityLengths;
@@ -451,9 +478,11 @@ private:
 };
 
 template <typename Units>
-std::optional<std::string> scan(const Units& units, std::size_t start, const XMLShapeLimits& limits)
+XMLShape scan(const Units& units, std::size_t start, const XMLShapeLimits& limits)
 {
-    return ShapeScan<Units>(units, limits).run(start);
+    ShapeScan<Units> shapeScan(units, limits);
+    std::optional<std::string> refused = shapeScan.run(start);
+    return {std::move(refused), shapeScan.hasDocumentType()};
 }
 
 bool hasPrefix(std::string_view text, std::string_view prefix)
@@ -519,17 +548,22 @@ std::string declaredEncoding(std::string_view bytes)
 
 } // namespace
 
+std::optional<std::string> shapeRefusal(std::string_view document, const XMLShapeLimits& limits)
+{
+    return scanXMLShape(document, limits).refusal;
+}
+
 // The encoding is found as libxml2 finds it: a byte-order mark or the first
 // bytes of "<?xml", then the declaration.
-std::optional<std::string> shapeRefusal(std::string_view document, const XMLShapeLimits& limits)
+XMLShape scanXMLShape(std::string_view document, const XMLShapeLimits& limits)
 {
     const auto startsWith = [&](std::string_view bytes) { return hasPrefix(document, bytes); };
     using namespace std::string_view_literals;
     if (startsWith("\0\0\0<"sv) || startsWith("<\0\0\0"sv) || startsWith("\0\0<\0"sv) || startsWith("\0<\0\0"sv)
         || startsWith("\0\0\xFE\xFF"sv) || startsWith("\xFF\xFE\0\0"sv))
-        return refusal("UCS-4 documents are not supported");
+        return {refusal("UCS-4 documents are not supported")};
     if (startsWith("\x4C\x6F\xA7\x94"sv))
-        return refusal("EBCDIC documents are not supported");
+        return {refusal("EBCDIC documents are not supported")};
     if (startsWith("\xFE\xFF"sv) || startsWith("\0<\0?"sv))
         return scan(UTF16Units(document, true), startsWith("\xFE\xFF"sv) ? 1 : 0, limits);
     if (startsWith("\xFF\xFE"sv) || startsWith("<\0?\0"sv))
@@ -539,7 +573,7 @@ std::optional<std::string> shapeRefusal(std::string_view document, const XMLShap
     const std::string encoding = declaredEncoding(document.substr(start));
     const LeadBytes* leads = leadBytesOf(encoding);
     if (!leads)
-        return refusal(std::string("the encoding \"").append(encoding).append("\" is not supported"));
+        return {refusal(std::string("the encoding \"").append(encoding).append("\" is not supported"))};
     return scan(ByteUnits(document, *leads), start, limits);
 }
 

@@ -25,6 +25,9 @@ struct XMLShapeLimits {
     // feed of 10,000 articles of 15 elements each holds about 200,000;
     // 500,000 as articles of two fields take 1.5 s to parse and read.
     std::int64_t nodes = 500000;
+    // One text or CDATA section, in a document with a document type: as
+    // libxml2 has it there (other documents may hold one of any length).
+    std::int64_t textWithDocumentType = 10000000;
 };
 
 // Why the document is refused ("refused: an element has more than 256
@@ -36,5 +39,14 @@ struct XMLShapeLimits {
 // as bytes, UTF-16 as 16-bit units; UCS-4, EBCDIC and any other declared
 // encoding (UTF-7 hides markup from a byte scan) are refused.
 std::optional<std::string> shapeRefusal(std::string_view document, const XMLShapeLimits& limits = {});
+
+// The same pass, with what else it saw.
+struct XMLShape {
+    std::optional<std::string> refusal;
+    // The document has a document type, where entities come from: their
+    // expansion is for libxml2's own limits to guard as well as ours.
+    bool hasDocumentType = false;
+};
+XMLShape scanXMLShape(std::string_view document, const XMLShapeLimits& limits = {});
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "tools/storesession.h"
 #include "tools/texttable.h"
 
+#include "feedstore/displaytitle.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/unreadcount.h"
@@ -51,7 +52,8 @@ int runShow(const Invocation& invocation)
         feedName = *feed->title();
     else if (feed && feed->feedURL())
         feedName = addressForDisplay(*feed->feedURL());
-    std::cout << "Title: " << displayText(article->title().value_or("(untitled)")) << "\n"
+    const std::string title = displayTitle(*article);
+    std::cout << "Title: " << displayText(title.empty() ? "(untitled)" : title) << "\n"
               << "Feed:  " << displayText(feedName) << "\n";
     if (article->date())
         std::cout << "Date:  " << localDateText(article->date()) << "\n";

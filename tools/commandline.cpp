@@ -50,13 +50,15 @@ constexpr std::array commands{
             noOptions, runExport},
     Command{"list", "list [--json]", "show the feeds",
             "Shows each feed's unread and stored articles, the status of its last\n"
-            "fetch, its address and title.\n"
+            "fetch with the entries its last document skipped for want of a link\n"
+            "or a title, its address and title.\n"
             "  --json  one JSON object per feed, with its whole fetch state\n",
             listOptions, runListing},
     Command{"articles", "articles [URL...] [--unread] [--json]", "show the articles of the feeds",
             "Shows the articles of the feeds at the addresses, or of every feed,\n"
             "newest first, each with the ID that show, open, read and unread take;\n"
-            "an unread one is marked *.\n"
+            "an unread one is marked *. An article without a title shows the first\n"
+            "words of its text, or its address.\n"
             "  --unread  leave out the articles read\n"
             "  --json    one JSON object per article\n",
             articlesOptions, runArticles},

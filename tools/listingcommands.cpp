@@ -7,6 +7,7 @@
 #include "tools/storesession.h"
 #include "tools/texttable.h"
 
+#include "feedstore/displaytitle.h"
 #include "feedstore/fetchstate.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
@@ -30,6 +31,31 @@ std::optional<std::string> shownAddress(const RSSFeed& feed)
     return addressForDisplay(*feed.feedURL());
 }
 
+// Untitled articles by their first words or address; "(untitled)" when
+// they have neither.
+std::string shownTitle(const RSSItem& article)
+{
+    std::string title = displayTitle(article);
+    return title.empty() ? "(untitled)" : title;
+}
+
+std::optional<std::string> skippedText(const FetchState& state)
+{
+    std::string text = skippedEntriesText(state.skipped);
+    return text.empty() ? std::nullopt : std::optional(std::move(text));
+}
+
+// The state, a long error cut (the address and title matter more on the
+// line), then what the last document skipped, whole.
+std::string statusCell(const std::optional<FetchState>& state, Date now)
+{
+    constexpr std::size_t statusWidth = 40;
+    std::string cell = displayText(fetchStatusText(state, now), statusWidth);
+    if (const auto skipped = state ? skippedText(*state) : std::nullopt)
+        cell += "; " + *skipped;
+    return cell;
+}
+
 std::string feedJSON(RSSFeed& feed, const std::optional<FetchState>& state, Date now)
 {
     const FetchState fetched = state.value_or(FetchState {});
@@ -44,6 +70,9 @@ std::string feedJSON(RSSFeed& feed, const std::optional<FetchState>& state, Date
         .addInteger("numberOfUnreadArticles", feed.numberOfUnreadArticles())
         .addInteger("articles", static_cast<std::int64_t>(feed.items().count()))
         .addString("status", fetchStatusText(state, now))
+        .addString("skipped", skippedText(fetched))
+        .addInteger("skippedWithoutLink", fetched.skipped.withoutLink)
+        .addInteger("skippedWithoutTitle", fetched.skipped.withoutTitle)
         .addDate("lastAttempt", fetched.lastAttempt)
         .addDate("lastSuccess", fetched.lastSuccess)
         .addInteger("httpStatus", fetched.httpStatus)
@@ -98,11 +127,9 @@ int runList(const Invocation& invocation)
     }
     using Align = TextTable::Align;
     TextTable table({{"UNREAD", Align::Right}, {"ARTICLES", Align::Right}, {"STATUS"}, {"FEED"}, {"TITLE"}});
-    // A long error is cut: the address and title matter more on the line.
-    constexpr std::size_t statusWidth = 40;
     for (RSSFeed* feed : feeds) {
         table.addRow({std::to_string(feed->numberOfUnreadArticles()), std::to_string(feed->items().count()),
-                      displayText(fetchStatusText(stateOf(feed), now), statusWidth),
+                      statusCell(stateOf(feed), now),
                       shownAddress(*feed).value_or("(no address)"), feed->title().value_or("")});
     }
     std::cout << table.render(tableWidth());
@@ -143,7 +170,7 @@ int runArticles(const Invocation& invocation)
                 grouped = true;
             }
             table.addRow({std::to_string(article->rowID()), article->isRead() ? "" : "*",
-                          localDateText(article->date()), article->title().value_or("(untitled)")});
+                          localDateText(article->date()), shownTitle(*article)});
         }
     }
     if (json)

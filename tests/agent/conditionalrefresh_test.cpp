@@ -90,6 +90,30 @@ TEST_F(ConditionalRefreshTest, TheSameBytesFromAServerWithoutValidatorsAreNotRea
     EXPECT_FALSE(stateOf(feedURL)->unchanged);
 }
 
+// Entries that can never be shown are counted with the document that held
+// them: the same bytes again keep the count, a new document brings its own.
+TEST_F(ConditionalRefreshTest, EntriesWithoutALinkOrTitleAreCountedWithTheirDocument)
+{
+    const std::string entries = "<entry><title>kept</title><link href='https://example.org/kept'/></entry>"
+                                "<entry><title>self</title><link rel='self' href='https://example.org/self'/></entry>"
+                                "<entry><title>bare</title></entry>"
+                                "<entry><link href='https://example.org/untitled'/></entry>";
+    serve("feed.xml", "<feed xmlns='http://www.w3.org/2005/Atom'>" + entries + "</feed>");
+    const std::string feedURL = server.url("/feed.xml");
+    subscribe({feedURL});
+    ASSERT_EQ(refresh({}), 0);
+    EXPECT_EQ(articleCount(feedURL), 1u);
+    EXPECT_EQ(stateOf(feedURL)->skipped, (SkippedEntries{2, 1}));
+
+    ASSERT_EQ(refresh({}), 0);
+    EXPECT_TRUE(stateOf(feedURL)->unchanged);
+    EXPECT_EQ(stateOf(feedURL)->skipped, (SkippedEntries{2, 1}));
+
+    serve("feed.xml", rss("Whole"));
+    ASSERT_EQ(refresh({}), 0);
+    EXPECT_EQ(stateOf(feedURL)->skipped, SkippedEntries{});
+}
+
 TEST_F(ConditionalRefreshTest, FailuresAreKeptAndFeedsThatWaitAreSkippedOnlyInRunsOfEveryFeed)
 {
     serve("a.xml", rss("A"));

@@ -32,16 +32,18 @@ TEST(FetchRules, AWaitLongerThanAnyWeSetIsAClockThatWentBack)
 
 TEST(FetchRules, TheNextStateAfterEachOutcome)
 {
-    FetchOutcome updated {FetchOutcome::Kind::Updated, 200, "\"a\"", "Tue, 15 Dec 2026 10:00:00 GMT", "d1", {}, {}, {}};
+    FetchOutcome updated {FetchOutcome::Kind::Updated, 200, "\"a\"", "Tue, 15 Dec 2026 10:00:00 GMT", "d1", {}, {}, {},
+                          {2, 1}};
     FetchState state = nextFetchState(std::nullopt, updated, now);
     EXPECT_EQ(state.entityTag, "\"a\"");
     EXPECT_EQ(state.digest, "d1");
     EXPECT_EQ(state.lastSuccess, now);
+    EXPECT_EQ(state.skipped, (SkippedEntries{2, 1}));
     EXPECT_EQ(conditionalRequest(state).entityTag, "\"a\"");
 
     // Failures keep the validators and the digest; the server's wish for
     // time counts, within a day.
-    FetchOutcome failed {FetchOutcome::Kind::Failed, 503, {}, {}, {}, {}, "503 Service Unavailable", 48h};
+    FetchOutcome failed {FetchOutcome::Kind::Failed, 503, {}, {}, {}, {}, "503 Service Unavailable", 48h, {}};
     state = nextFetchState(state, failed, now + 1s);
     EXPECT_EQ(state.entityTag, "\"a\"");
     EXPECT_EQ(state.digest, "d1");
@@ -56,7 +58,7 @@ TEST(FetchRules, TheNextStateAfterEachOutcome)
 
     // A 304 that repeats no validator keeps those we have; success clears
     // every trace of the failures.
-    const FetchOutcome notModified {FetchOutcome::Kind::Unchanged, 304, {}, {}, {}, {}, {}, {}};
+    const FetchOutcome notModified {FetchOutcome::Kind::Unchanged, 304, {}, {}, {}, {}, {}, {}, {}};
     state = nextFetchState(state, notModified, now + 3s);
     EXPECT_TRUE(state.unchanged);
     EXPECT_EQ(state.entityTag, "\"a\"");
@@ -65,14 +67,16 @@ TEST(FetchRules, TheNextStateAfterEachOutcome)
     EXPECT_FALSE(state.error);
     EXPECT_FALSE(state.notBefore);
     EXPECT_EQ(state.httpStatus, 304);
+    EXPECT_EQ(state.skipped, (SkippedEntries{2, 1})) << "the same document skips the same entries";
 
     // A new document without validators: none are sent next time.
-    const FetchOutcome bare {FetchOutcome::Kind::Updated, 200, {}, {}, "d2", {}, {}, {}};
+    const FetchOutcome bare {FetchOutcome::Kind::Updated, 200, {}, {}, "d2", {}, {}, {}, {}};
     state = nextFetchState(state, bare, now + 4s);
     EXPECT_FALSE(state.unchanged);
     EXPECT_FALSE(conditionalRequest(state).entityTag);
     EXPECT_FALSE(conditionalRequest(state).lastModified);
     EXPECT_EQ(state.digest, "d2");
+    EXPECT_EQ(state.skipped, SkippedEntries{});
 }
 
 } // namespace

@@ -38,6 +38,21 @@ protected:
         return parser.parseWithManagedObjectContext(&context());
     }
 
+    // Merges a document into a feed of its own, as the agent does, and
+    // answers the links of the articles it added and what it skipped.
+    std::pair<std::vector<std::string>, SkippedEntries> mergeIntoNewFeed(std::string_view document,
+                                                                         const std::string& feedURL)
+    {
+        RSSFeed* feed = subscribe(feedURL);
+        RSSFeedParser parser(platform::XMLDocument::parseMemory(document), feedURL);
+        EXPECT_EQ(parser.parseWithManagedObjectContext(&context()), feed) << document;
+        std::vector<std::string> links;
+        for (RSSItem* item : feed->items().allObjects())
+            links.push_back(item->link().value_or("(none)"));
+        std::sort(links.begin(), links.end());
+        return {links, parser.skippedEntries()};
+    }
+
     // The feed's articles by title.
     std::map<std::string, RSSItem*> articles(RSSFeed* feed)
     {
@@ -73,10 +88,11 @@ TEST_F(FeedParsingTest, AnRSS2DocumentFillsTheChannelAndAddsItsArticles)
     EXPECT_EQ(feed->pubDate(), date("2003-06-10T04:00:00Z"));
     EXPECT_EQ(feed->lastBuildDate(), date("2003-06-10T09:41:01Z"));
     EXPECT_EQ(feed->author(), "The Editors") << "dc:creator comes before author";
-    EXPECT_EQ(feed->numberOfUnreadArticles(), 2);
+    EXPECT_EQ(feed->numberOfUnreadArticles(), 3);
 
     auto byTitle = articles(feed);
-    ASSERT_EQ(byTitle.size(), 2u) << "the item without a title is dropped";
+    ASSERT_EQ(byTitle.size(), 3u) << "the item without a title has an empty one";
+    EXPECT_EQ(byTitle.at("")->link(), "https://news.example.org/untitled");
     RSSItem* star = byTitle.at("Star City launches");
     EXPECT_EQ(star->link(), "https://news.example.org/2003/06/03/star-city");
     EXPECT_EQ(star->content(), "<p>Full <em>story</em></p>");
@@ -90,7 +106,7 @@ TEST_F(FeedParsingTest, AnRSS2DocumentFillsTheChannelAndAddsItsArticles)
     EXPECT_EQ(sky->author(), "Bob");
 
     ASSERT_TRUE(stack.save());
-    EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 2);
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 3);
 }
 
 TEST_F(FeedParsingTest, AnRSS1DocumentIsReadThroughItsDefaultNamespace)
@@ -114,13 +130,14 @@ TEST_F(FeedParsingTest, AnAtomDocumentFollowsTheLinkRules)
     RSSFeed* feed = subscribe();
     ASSERT_EQ(mergeFile("atom.xml"), feed);
     EXPECT_EQ(feed->title(), "日本のニュース");
-    EXPECT_EQ(feed->link(), "") << "the first link element has only attributes";
+    EXPECT_EQ(feed->link(), "https://atom.example.org/") << "the first link element has only attributes: its href";
     EXPECT_EQ(feed->pubDate(), date("2025-01-02T03:04:05.678Z"));
     EXPECT_EQ(feed->author(), std::nullopt) << "no Atom lookup feeds the author";
     EXPECT_EQ(feed->content(), std::nullopt);
 
     auto byTitle = articles(feed);
-    ASSERT_EQ(byTitle.size(), 1u) << "an entry whose only link has no type has no link";
+    ASSERT_EQ(byTitle.size(), 2u);
+    EXPECT_EQ(byTitle.at("Untyped link")->link(), "https://atom.example.org/2") << "an untyped link is the page";
     RSSItem* first = byTitle.at("最初の記事");
     EXPECT_EQ(first->link(), "https://atom.example.org/1");
     EXPECT_EQ(first->date(), date("2025-01-01T01:00:00Z"));
@@ -153,6 +170,139 @@ TEST_F(FeedParsingTest, ItemLinksFollowTheirOwnRule)
         RSSItemParser parser(parsed->rootElement().nodesForXPath("/feed/entry").at(0));
         EXPECT_EQ(parser.link(), c.expected) << c.links;
     }
+}
+
+// Video channels and forums name an entry's page by an untyped alternate
+// link alone. The typed rule comes first; an entry left without any link is
+// skipped, and counted.
+TEST_F(FeedParsingTest, AnAtomEntryWithoutATypedLinkTakesItsAlternateLink)
+{
+    struct Case {
+        const char* links;
+        std::optional<std::string> link; // nothing: skipped for want of a link
+    };
+    const Case cases[] = {
+        {"<link rel='alternate' href='https://a.example/alt'/>", "https://a.example/alt"},
+        {"<link href='https://a.example/plain'/>", "https://a.example/plain"},
+        {"<link rel='alternate' type='application/pdf' href='https://a.example/pdf'/>", "https://a.example/pdf"},
+        {"<link rel='self' href='https://a.example/self'/>", std::nullopt},
+        {"<link rel='enclosure' type='video/mp4' href='https://a.example/v.mp4'/>", std::nullopt},
+        {"<link rel='ALTERNATE' href='https://a.example/upper'/>", std::nullopt},
+        {"<link rel='self' href='https://a.example/self'/><link rel='alternate' href='https://a.example/second'/>",
+         "https://a.example/second"},
+        {"<link href=''/><link rel='alternate'/><link href='https://a.example/filled'/>", "https://a.example/filled"},
+        {"<link rel='alternate' href='https://a.example/alt'/><link type='text/html' href='https://a.example/typed'/>",
+         "https://a.example/typed"},
+        // The typed rule yields the empty href: that is its result.
+        {"<link type='text/html' href=''/><link href='https://a.example/plain'/>", ""},
+        {"", std::nullopt},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string document = "<feed xmlns='http://www.w3.org/2005/Atom'><link href='https://a.example/'/>"
+                                     "<entry><title>e</title>" + std::string(c.links) + "</entry></feed>";
+        const auto [links, skipped] = mergeIntoNewFeed(document, "https://a.example/" + std::to_string(i));
+        EXPECT_EQ(links, c.link ? std::vector{*c.link} : std::vector<std::string>{}) << c.links;
+        EXPECT_EQ(skipped.withoutLink, c.link ? 0 : 1) << c.links;
+        EXPECT_EQ(skipped.withoutTitle, 0) << c.links;
+    }
+}
+
+TEST_F(FeedParsingTest, AnAtomFeedWithoutALinkTextTakesItsAlternateLink)
+{
+    struct Case {
+        std::string document;
+        std::optional<std::string> link;
+    };
+    const auto atom = [](const std::string& links) {
+        return "<feed xmlns='http://www.w3.org/2005/Atom'>" + links + "</feed>";
+    };
+    const std::string self = "<link rel='self' href='https://a.example/feed'/>";
+    const Case cases[] = {
+        {atom(self + "<link href='https://a.example/'/>"), "https://a.example/"},
+        {atom(self + "<link rel='alternate' type='text/html' href='https://a.example/h'/>"), "https://a.example/h"},
+        {atom("<link href=''/><link rel='alternate' href='https://a.example/second'/>"), "https://a.example/second"},
+        {atom(self), ""},
+        {atom("<link>https://a.example/text</link><link href='https://a.example/attr'/>"), "https://a.example/text"},
+        {atom("<title>no link</title>"), std::nullopt},
+        {rss("<link></link>"), ""},
+    };
+    for (const Case& c : cases) {
+        auto parsed = platform::XMLDocument::fromMemory(c.document);
+        ASSERT_TRUE(parsed) << c.document;
+        RSSFeedParser parser(parsed->rootElement(), address);
+        RSSFeed* record = parser.parseWithManagedObjectContext(nullptr);
+        ASSERT_NE(record, nullptr) << c.document;
+        EXPECT_EQ(record->link(), c.link) << c.document;
+    }
+}
+
+// Microblogs write RSS items without a title. They are articles, and an
+// empty title never makes one a repeat of another; an Atom entry still
+// needs its title.
+TEST_F(FeedParsingTest, UntitledItemsAreKeptAndOnlyTheirLinksAndDatesRepeat)
+{
+    const auto dated = [](const char* link, const char* date) {
+        return "<link>" + std::string(link) + "</link><pubDate>" + date + "</pubDate>";
+    };
+    const std::string first = dated("https://e/1", "2020-01-01");
+    struct Case {
+        const char* what;
+        std::string document;
+        std::vector<std::string> links;
+        SkippedEntries skipped;
+    };
+    const Case cases[] = {
+        {"an RSS item without a title", rss(item(first)), {"https://e/1"}, {}},
+        {"an RSS item with a title and no link", rss(item("<title>t</title><pubDate>2020-01-01</pubDate>")), {}, {1, 0}},
+        {"untitled items with different links", rss(item(first) + item(dated("https://e/2", "2020-01-02"))),
+         {"https://e/1", "https://e/2"}, {}},
+        {"empty titles with different links",
+         rss(item("<title/>" + first) + item("<title></title>" + dated("https://e/2", "2020-01-02"))),
+         {"https://e/1", "https://e/2"}, {}},
+        {"untitled items with equal links", rss(item(first) + item(dated("https://e/1", "2020-01-02"))),
+         {"https://e/1"}, {}},
+        {"untitled items with equal dates", rss(item(first) + item(dated("https://e/2", "2020-01-01"))),
+         {"https://e/1"}, {}},
+        {"an RSS 1.0 item without a title",
+         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' xmlns='http://purl.org/rss/1.0/'>"
+         "<item><link>https://e/1</link></item><item><link>https://e/2</link></item></rdf:RDF>",
+         {"https://e/1", "https://e/2"}, {}},
+        {"Atom entries without a title, or a link",
+         "<feed xmlns='http://www.w3.org/2005/Atom'><entry><link href='https://e/1'/></entry><entry/>"
+         "<entry><title>t</title><link rel='self' href='https://e/self'/></entry></feed>",
+         {}, {1, 2}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const auto [links, skipped] = mergeIntoNewFeed(c.document, "https://e.example/" + std::to_string(i));
+        EXPECT_EQ(links, c.links) << c.what;
+        EXPECT_EQ(skipped, c.skipped) << c.what;
+    }
+
+    // Stored untitled articles are no repeats either; their links still are.
+    ASSERT_TRUE(stack.save());
+    RSSPersistentStack later;
+    auto parsed = platform::XMLDocument::fromMemory(
+        rss(item(dated("https://e/3", "2020-01-03")) + item(dated("https://e/1", "2020-01-04"))));
+    RSSFeedParser parser(parsed->rootElement(), "https://e.example/0");
+    RSSFeed* again = parser.parseWithManagedObjectContext(later.managedObjectContext());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->items().count(), 2u);
+}
+
+// A long article is one text node: it is read whole, within the document.
+TEST_F(FeedParsingTest, AnArticleOfTenMegabytesIsRead)
+{
+    RSSFeed* feed = subscribe();
+    const std::string body(10'500'000, 'x');
+    RSSFeedParser parser(
+        platform::XMLDocument::parseMemory(rss(item("<title>long</title><link>https://example.org/long</link>"
+                                                    "<description>" + body + "</description>"))),
+        address);
+    ASSERT_EQ(parser.parseWithManagedObjectContext(&context()), feed);
+    EXPECT_EQ(parser.failureReason(), std::nullopt);
+    EXPECT_EQ(articles(feed).at("long")->content()->size(), body.size());
 }
 
 TEST_F(FeedParsingTest, TitlesLoseLineFeedsOnlyAndKeepEverythingElse)
@@ -351,7 +501,7 @@ TEST_F(FeedParsingTest, WithoutAContextTheParserBuildsADetachedRecord)
     EXPECT_EQ(feed->title(), "Tom & Jerry\u2019s News");
     EXPECT_FALSE(feed->hasNumberOfUnreadArticles()) << "records hold no read state, so nothing is counted";
     std::vector<RSSItem*> items = feed->items().allObjects();
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     for (RSSItem* record : items) {
         EXPECT_EQ(record->channel(), feed.get());
         EXPECT_TRUE(record->isDetached());

@@ -45,6 +45,30 @@ TEST_F(FeedStateTest, AFeedWhoseLastRefreshFailedShowsTheMarkAndTheReasonAndTheO
     EXPECT_EQ(width(fine), width(gone)) << "the unmarked title keeps the mark's room";
 }
 
+// What the last document skipped is told in the feed's tooltip; untitled
+// articles show their first words, else their address.
+TEST_F(FeedStateTest, SkippedEntriesAreToldAndUntitledArticlesShowTheirFirstWords)
+{
+    seed("https://example.org/micro.xml", "Micro",
+         {{"", 2'000'000, false, "<p>Short <i>note</i>,</p><p>two &amp; lines</p>"}, {"", 1'000'000}});
+    {
+        RSSPersistentStack agent;
+        ManagedObjectContext& context = *agent.managedObjectContext();
+        FetchState state;
+        state.skipped = {3, 0};
+        context.setFetchState(*context.fetchFeedsWithFeedURL("https://example.org/micro.xml").at(0), state);
+        ASSERT_TRUE(agent.save());
+    }
+    loadShelf();
+    const QString tip = feeds()->data(feeds()->index(feedRow("Micro"), 0), Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, "https://example.org/micro.xml\n3 entries without a link were skipped");
+
+    click(feedView, feedRow("Micro"));
+    EXPECT_EQ(titles(articles()), (std::vector<std::string>{"Short note, two & lines", "https://example.org/"}));
+    click(articleView, 0);
+    EXPECT_EQ(view->findChild<QLabel*>("_previewTitle")->text(), "Short note, two & lines");
+}
+
 TEST_F(FeedStateTest, AnEmptyStoreWelcomesWithHowToSubscribeUntilAFeedArrives)
 {
     loadShelf();

@@ -262,6 +262,59 @@ TEST_F(FetchStateTest, AStoreOfTheEarlierFormatIsBroughtUpToDateKeepingEverythin
     EXPECT_EQ(context.fetchStateOf(*context.fetchFeeds().at(0)), someState(1));
 }
 
+// The previous format kept no count of skipped entries: its states stay,
+// counting none skipped, and take a count from then on.
+TEST_F(FetchStateTest, AStoreOfTheFormatBeforeSkippedCountsKeepsItsStates)
+{
+    writeFormat1Store("CREATE TABLE feed_state ("
+                      " feed INTEGER PRIMARY KEY REFERENCES feed (id) ON DELETE CASCADE, entityTag TEXT,"
+                      " lastModified TEXT, digest TEXT, lastAttempt INTEGER, lastSuccess INTEGER, httpStatus INTEGER,"
+                      " error TEXT, unchanged INTEGER NOT NULL DEFAULT 0, failureCount INTEGER NOT NULL DEFAULT 0,"
+                      " notBefore INTEGER, permanentLocation TEXT);"
+                      "INSERT INTO feed_state VALUES (1, '\"v\"', NULL, 'd', 1, 2, 404, '404 Not Found', 0, 2, NULL, NULL);"
+                      "PRAGMA user_version = 2;");
+    const std::string rows = storedRows();
+    {
+        RSSPersistentStack stack;
+        ManagedObjectContext& context = *stack.managedObjectContext();
+        EXPECT_TRUE(presented.empty()) << presented.front();
+        RSSFeed* feed = context.fetchFeeds().at(0);
+        std::optional<FetchState> state = context.fetchStateOf(*feed);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->entityTag, "\"v\"");
+        EXPECT_EQ(state->digest, "d");
+        EXPECT_EQ(state->error, "404 Not Found");
+        EXPECT_EQ(state->failureCount, 2);
+        EXPECT_EQ(state->skipped, SkippedEntries{});
+        state->skipped = {3, 1};
+        context.setFetchState(*feed, *state);
+        ASSERT_TRUE(stack.save());
+    }
+    EXPECT_EQ(queryInteger("PRAGMA user_version"), ManagedObjectModel::version);
+    EXPECT_EQ(storedRows(), rows);
+    RSSPersistentStack again;
+    ManagedObjectContext& context = *again.managedObjectContext();
+    EXPECT_EQ(context.fetchStateOf(*context.fetchFeeds().at(0))->skipped, (SkippedEntries{3, 1}));
+}
+
+TEST(SkippedEntriesText, SaysHowManyEntriesWereSkippedAndWhy)
+{
+    struct Case {
+        SkippedEntries skipped;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0, 0}, ""},
+        {{1, 0}, "1 entry without a link was skipped"},
+        {{3, 0}, "3 entries without a link were skipped"},
+        {{0, 1}, "1 entry without a title was skipped"},
+        {{3, 1}, "3 entries without a link and 1 without a title were skipped"},
+        {{1, 2}, "1 entry without a link and 2 without a title were skipped"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(skippedEntriesText(c.skipped), c.text);
+}
+
 TEST_F(FetchStateTest, AMigrationThatCannotFinishLeavesTheEarlierFormatWhole)
 {
     // A table of that name already there makes the change fail halfway.

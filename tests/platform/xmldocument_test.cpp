@@ -456,6 +456,38 @@ TEST(XMLDocument, ShapesPastTheLimitsAreRefusedWithTheReason)
     }
 }
 
+// A long article is one text of any length the document can hold; a
+// document with a document type keeps libxml2's cap on it.
+TEST(XMLDocument, OneTextRunsAsLongAsTheDocument)
+{
+    const std::string article(10'500'000, 'w');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason; // empty: parses, the root's text (or its attribute a) holding the article
+    };
+    const Case cases[] = {
+        {"text", "<r><i>" + article + "</i></r>", ""},
+        {"CDATA", "<r><![CDATA[" + article + "]]></r>", ""},
+        {"text with references", "<r>&lt;p&gt;" + article + "&#233;</r>", ""},
+        {"an attribute value", "<r a='" + article + "'/>", ""},
+        {"beside declared entities", "<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;" + article + "</r>",
+         "refused: a text of more than 10000000 bytes in a document with a document type"},
+        {"CDATA under a document type", "<!DOCTYPE r><r><![CDATA[" + article + "]]></r>",
+         "refused: a text of more than 10000000 bytes in a document with a document type"},
+    };
+    for (const Case& c : cases) {
+        const XMLParseResult parsed = XMLDocument::parseMemory(c.bytes);
+        EXPECT_EQ(parsed.failureReason, c.reason) << c.name;
+        ASSERT_EQ(parsed.document.has_value(), c.reason.empty()) << c.name;
+        if (!parsed.document)
+            continue;
+        const XMLNode root = parsed.document->rootElement();
+        const auto attribute = root.attributeForName("a");
+        EXPECT_GE((attribute ? *attribute : root).stringValue().size(), article.size()) << c.name;
+    }
+}
+
 TEST(XMLDocument, TheNodeBudgetCountsElementsAttributesAndComments)
 {
     platform::XMLShapeLimits limits;

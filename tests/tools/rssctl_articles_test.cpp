@@ -5,6 +5,8 @@
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
 
+#include <QJsonObject>
+
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -151,6 +153,42 @@ TEST_F(RssctlArticlesTest, OpenHandsTheLinkToXdgOpenAndMarksTheArticleRead)
     EXPECT_EQ(none.err, "rssctl: article 3 has no http or https link\n");
     EXPECT_EQ(isRead(2), 0);
     EXPECT_EQ(isRead(3), 0);
+}
+
+// An article without a title is shown by its first words, else its address.
+TEST_F(RssctlTest, UntitledArticlesShowTheirFirstWordsOrAddress)
+{
+    {
+        RSSPersistentStack stack;
+        ManagedObjectContext* context = stack.managedObjectContext();
+        RSSFeed* feed = context->insertNewFeed();
+        feed->setFeedURL("https://micro.example/feed");
+        feed->setTitle("Micro");
+        const auto article = [&](std::optional<std::string> link, std::optional<std::string> content, int day) {
+            RSSItem* item = context->insertNewItem();
+            item->setChannel(feed);
+            item->setTitle("");
+            item->setLink(std::move(link));
+            item->setContent(std::move(content));
+            item->setDate(at(2026, 12, day, 9, 0, 0));
+        };
+        article("https://micro.example/1",
+                "<p>Just <b>shipped</b> the &amp; release</p><script>x()</script><p>of the thing everyone has waited for "
+                "since spring, with notes</p>",
+                3);
+        article("https://micro.example/2", "<img src='a.png'>", 2);
+        article(std::nullopt, std::nullopt, 1);
+        ASSERT_TRUE(stack.save());
+    }
+    const Outcome articles = rssctl({"articles"});
+    EXPECT_EQ(articles.out, "Micro <https://micro.example/feed>\n"
+                            "1  *  2026-12-03 09:00  Just shipped the & release of the thing everyone has waited for "
+                            "since spring,\u2026\n"
+                            "2  *  2026-12-02 09:00  https://micro.example/2\n"
+                            "3  *  2026-12-01 09:00  (untitled)\n");
+    const Outcome shown = rssctl({"show", "2"});
+    EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')), "Title: https://micro.example/2");
+    EXPECT_EQ(jsonOutput({"articles", "--json"})[0].toObject()["title"].toString(), "") << "the stored title stays";
 }
 
 TEST_F(RssctlArticlesTest, ArticlesSaysSoWhenThereAreNone)

@@ -282,7 +282,8 @@ TEST_F(RssctlContentTest, ListJSONHasEveryKeyWithNullsAndRFC3339Dates)
                                  "content",      "pubDate",      "lastBuildDate", "numberOfUnreadArticles",
                                  "articles",     "status",       "lastAttempt", "lastSuccess",
                                  "httpStatus",   "error",        "unchanged",   "failureCount",
-                                 "notBefore",    "permanentLocation", "entityTag", "lastModified"};
+                                 "notBefore",    "permanentLocation", "entityTag", "lastModified",
+                                 "skipped",      "skippedWithoutLink", "skippedWithoutTitle"};
     for (const QJsonValue& feed : feeds) {
         EXPECT_EQ(keysOf(feed.toObject()), keys);
         EXPECT_TRUE(feed.toObject()["numberOfUnreadArticles"].isDouble());
@@ -328,6 +329,29 @@ TEST_F(RssctlContentTest, ListJSONHasEveryKeyWithNullsAndRFC3339Dates)
     }
     const QJsonObject waiting = jsonOutput({"list", "--json"})[1].toObject();
     EXPECT_TRUE(shown(waiting["status"]).starts_with("404 Not Found, waiting until 20")) << shown(waiting["status"]);
+}
+
+TEST_F(RssctlContentTest, ListSaysWhatTheLastDocumentSkipped)
+{
+    {
+        RSSPersistentStack stack;
+        ManagedObjectContext& context = *stack.managedObjectContext();
+        FetchState state;
+        state.lastSuccess = at(2026, 12, 15, 10, 0, 0);
+        state.skipped = {3, 0};
+        context.setFetchState(*context.fetchFeedsWithFeedURL("https://bare.example/feed").at(0), state);
+        ASSERT_TRUE(stack.save());
+    }
+    const Outcome list = rssctl({"list"});
+    EXPECT_NE(list.out.find("  ok; 3 entries without a link were skipped  https://bare.example/feed\n"),
+              std::string::npos)
+        << list.out;
+    const QJsonArray feeds = jsonOutput({"list", "--json"});
+    EXPECT_EQ(shown(feeds, 0, "status"), "ok");
+    EXPECT_EQ(shown(feeds, 0, "skipped"), "3 entries without a link were skipped");
+    EXPECT_EQ(shown(feeds, 0, "skippedWithoutLink"), "3");
+    EXPECT_EQ(shown(feeds, 0, "skippedWithoutTitle"), "0");
+    EXPECT_EQ(shown(feeds, 1, "skipped"), "null");
 }
 
 TEST_F(RssctlContentTest, ArticlesJSONByFeedNewestFirst)
