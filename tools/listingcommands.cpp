@@ -98,14 +98,16 @@ int runList(const Invocation& invocation)
     }
     using Align = TextTable::Align;
     TextTable table({{"UNREAD", Align::Right}, {"ARTICLES", Align::Right}, {"STATUS"}, {"FEED"}, {"TITLE"}});
-    // A long error is cut: the address and title matter more on the line.
-    constexpr std::size_t statusWidth = 40;
+    // On a terminal a long error is cut: the address and title matter more
+    // on the line. A file or a pipe keeps every column whole.
+    const std::size_t width = tableWidth();
+    const std::size_t statusWidth = width == std::string::npos ? std::string::npos : 40;
     for (RSSFeed* feed : feeds) {
         table.addRow({std::to_string(feed->numberOfUnreadArticles()), std::to_string(feed->items().count()),
                       displayText(fetchStatusText(stateOf(feed), now), statusWidth),
                       shownAddress(*feed).value_or("(no address)"), feed->title().value_or("")});
     }
-    std::cout << table.render(tableWidth());
+    std::cout << table.render(width);
     return Success;
 }
 
