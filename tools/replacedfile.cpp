@@ -59,6 +59,8 @@ bool writeAll(int descriptor, std::string_view contents)
         const ssize_t written = ::write(descriptor, contents.data(), contents.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = EIO;
         if (written <= 0)
             return false;
         contents.remove_prefix(static_cast<std::size_t>(written));
