@@ -48,6 +48,11 @@ std::string escaped(std::string_view text)
     return out;
 }
 
+struct OpenFile {
+    int descriptor;
+    ~OpenFile() { close(descriptor); }
+};
+
 enum class Reading { Done, Failed, TooLarge };
 
 // All the descriptor gives, up to maximumOPMLSize; one byte more tells that
@@ -98,9 +103,8 @@ std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, 
         error = "cannot read \"" + path + "\": " + std::strerror(errno);
         return std::nullopt;
     }
-    std::optional<std::vector<OPMLFeed>> feeds = feedsFromOPMLDescriptor(descriptor, "\"" + path + "\"", error);
-    close(descriptor);
-    return feeds;
+    const OpenFile file{descriptor};
+    return feedsFromOPMLDescriptor(file.descriptor, "\"" + path + "\"", error);
 }
 
 std::optional<std::vector<OPMLFeed>> feedsFromOPMLDescriptor(int descriptor, const std::string& name,
