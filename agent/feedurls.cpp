@@ -27,7 +27,7 @@ std::vector<std::string> refusedArguments(int argc, const char* const* argv)
         if (argument.starts_with("--"))
             refusals.push_back(std::string("unknown option: ").append(argument));
         else if (!subscriptions::isFeedAddress(argument))
-            refusals.push_back(std::string("not an http or https address: ").append(argument));
+            refusals.push_back("not an http or https address: " + subscriptions::addressForDisplay(argument));
     }
     return refusals;
 }

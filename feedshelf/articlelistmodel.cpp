@@ -1,5 +1,6 @@
 #include "articlelistmodel.h"
 
+#include "feedshelf/feedtitle.h"
 #include "feedstore/displaytitle.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
@@ -152,8 +153,7 @@ QString ArticleListModel::feedTitleAt(int row) const
     const RSSFeed* feed = _items.at(static_cast<std::size_t>(row))->channel();
     if (!feed)
         return {};
-    return QString::fromStdString(feed->title() && !feed->title()->empty() ? *feed->title()
-                                                                             : feed->feedURL().value_or(""));
+    return feed->title() && !feed->title()->empty() ? QString::fromStdString(*feed->title()) : shownFeedAddress(*feed);
 }
 
 int ArticleListModel::rowCount(const QModelIndex& parent) const
@@ -179,7 +179,7 @@ QVariant ArticleListModel::data(const QModelIndex& index, int role) const
         default: return titleAt(index.row());
         }
     case Qt::ToolTipRole:
-        return item->link() ? QString::fromStdString(*item->link()) : QVariant();
+        return item->link() ? shownAddress(QString::fromStdString(*item->link())) : QVariant();
     case Qt::FontRole: {
         if (item->isRead())
             return {};

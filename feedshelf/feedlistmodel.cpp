@@ -1,5 +1,6 @@
 #include "feedlistmodel.h"
 
+#include "feedshelf/feedtitle.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
 
@@ -14,15 +15,6 @@ QFont boldFont()
     QFont font;
     font.setBold(true);
     return font;
-}
-
-QString shownTitle(const RSSFeed& feed)
-{
-    if (feed.title() && !feed.title()->empty())
-        return QString::fromStdString(*feed.title());
-    if (feed.feedURL() && !feed.feedURL()->empty())
-        return QString::fromStdString(*feed.feedURL());
-    return FeedListModel::tr("Untitled Feed");
 }
 
 } // namespace
@@ -47,7 +39,7 @@ void FeedListModel::reload()
     _titles.reserve(_feeds.size() + 1);
     _titles.push_back(tr("All Unread"));
     for (const RSSFeed* feed : _feeds)
-        _titles.push_back(shownTitle(*feed));
+        _titles.push_back(shownFeedTitle(*feed));
     if (!sameRows)
         endResetModel();
     else
@@ -125,7 +117,7 @@ QVariant FeedListModel::feedData(const RSSFeed& feed, int row, int column, int r
             return unread > 0 ? QVariant(unread) : QVariant();
         return titleAt(row);
     case Qt::ToolTipRole: {
-        QString tip = QString::fromStdString(feed.feedURL().value_or(""));
+        QString tip = shownFeedAddress(feed);
         if (failed) {
             const Date now = std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
             tip += (tip.isEmpty() ? "" : "\n") +

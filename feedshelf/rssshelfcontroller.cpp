@@ -9,6 +9,7 @@
 #include "feedshelf/feedshelfmenus.h"
 #include "feedshelf/feedshelfsettings.h"
 #include "feedshelf/feedsortproxymodel.h"
+#include "feedshelf/feedtitle.h"
 #include "feedshelf/iconspacedelegate.h"
 #include "feedshelf/readingkeys.h"
 #include "feedshelf/readmarks.h"
@@ -216,7 +217,7 @@ void RSSShelfController::feedSelectionChanged()
     if (_articleView)
         _articleView->setColumnHidden(ArticleListModel::FeedColumn, !allUnread);
     if (allUnread || feed)
-        FeedShelfSettings::setSelectedFeed(allUnread ? FeedShelfSettings::allUnread : toQString(feed->feedURL()));
+        FeedShelfSettings::setSelectedFeed(allUnread ? FeedShelfSettings::allUnread : shownFeedAddress(*feed));
     showPreview();
 }
 
@@ -266,7 +267,7 @@ void RSSShelfController::showPreview()
         const QString link = item ? toQString(item->link()) : QString();
         _previewLink->setText(link.isEmpty() ? QString()
                                              : QStringLiteral("<a href=\"%1\">%2</a>")
-                                                   .arg(link.toHtmlEscaped(), link.toHtmlEscaped()));
+                                                   .arg(link.toHtmlEscaped(), shownAddress(link).toHtmlEscaped()));
     }
     if (_previewText) {
         if (item)
@@ -386,7 +387,7 @@ void RSSShelfController::askToUnsubscribe(RSSFeed* feed)
 {
     if (!feed || feed->isDeleted())
         return;
-    const QString title = QString::fromStdString(feed->title().value_or(feed->feedURL().value_or("")));
+    const QString title = shownFeedTitle(*feed);
     auto* box = new QMessageBox(QMessageBox::Question, tr("Unsubscribe"),
                                 tr("Unsubscribe from “%1”?").arg(title), QMessageBox::NoButton, _mainView);
     box->setInformativeText(tr("The feed and all its articles are removed."));
@@ -511,7 +512,9 @@ void RSSShelfController::restoreSelectedFeed()
         return;
     }
     for (const RSSFeed* feed : _feedModel->feeds()) {
-        if (toQString(feed->feedURL()) == chosen) {
+        // Kept as shown, so the settings file holds no password; older
+        // settings hold the address in full.
+        if (shownFeedAddress(*feed) == chosen || toQString(feed->feedURL()) == chosen) {
             selectFeedRow(_feedModel->indexOfFeed(feed->rowID()));
             return;
         }

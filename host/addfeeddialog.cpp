@@ -105,7 +105,7 @@ void AddFeedDialog::subscribeClicked()
     }
     const std::string address = addressFrom(_address->text());
     if (!subscriptions::isFeedAddress(address)) {
-        showMessage(tr("“%1” is not an http or https address.").arg(_address->text().trimmed()));
+        showMessage(tr("“%1” is not an http or https address.").arg(shown(_address->text().trimmed().toStdString())));
         return;
     }
     platform::Error error;
@@ -148,7 +148,7 @@ void AddFeedDialog::found(const subscriptions::Finding& finding)
     const subscriptions::Discovery& discovery = *finding.discovery;
     switch (discovery.kind) {
     case subscriptions::Discovery::Kind::Feed:
-        subscribe(finding.address, {});
+        subscribe(finding.address, {}, discovery.title);
         return;
     case subscriptions::Discovery::Kind::Neither:
         showMessage(tr("%1 is neither a feed (RSS, RDF or Atom) nor a web page.").arg(shown(finding.address)));
@@ -184,7 +184,8 @@ void AddFeedDialog::offerChoices(const subscriptions::Finding& finding)
     updateButton();
 }
 
-void AddFeedDialog::subscribe(const std::string& feedAddress, const std::string& page)
+void AddFeedDialog::subscribe(const std::string& feedAddress, const std::string& page,
+                              const std::optional<std::string>& title)
 {
     platform::Error error;
     const auto store = subscriptions::OpenedStore::open(RSSPersistentStack::storePath(), error);
@@ -192,7 +193,7 @@ void AddFeedDialog::subscribe(const std::string& feedAddress, const std::string&
         showMessage(QString::fromStdString(error.description));
         return;
     }
-    if (!subscriptions::subscribeOnce(store->context(), feedAddress)) {
+    if (!subscriptions::subscribeOnce(store->context(), feedAddress, title)) {
         showMessage(page.empty() ? tr("You are already subscribed to %1.").arg(shown(feedAddress))
                                  : tr("You are already subscribed to %1, the feed %2 announces.")
                                        .arg(shown(feedAddress), shown(page)));

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QDialogButtonBox;
@@ -48,7 +49,10 @@ private:
     void look(const std::string& address);
     void found(const subscriptions::Finding& finding);
     void offerChoices(const subscriptions::Finding& finding);
-    void subscribe(const std::string& feedAddress, const std::string& page);
+    // The title, when the feed itself was fetched, names it until its first
+    // refresh.
+    void subscribe(const std::string& feedAddress, const std::string& page,
+                   const std::optional<std::string>& title = std::nullopt);
     void showMessage(const QString& text);
     void setLooking(bool looking);
     void updateButton();

@@ -4,6 +4,7 @@
 #include "subscriptions/opml.h"
 #include "subscriptions/openedstore.h"
 #include "subscriptions/subscribing.h"
+#include "utility/addressdisplay.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -48,8 +49,8 @@ ImportOutcome importSubscriptions(const QString& path)
     const std::vector<subscriptions::ImportEntry> plan = subscriptions::importPlan(store->context(), *feeds);
     for (const subscriptions::ImportEntry& entry : plan) {
         if (entry.verdict != subscriptions::ImportEntry::Verdict::New)
-            outcome.skipped.append(
-                QStringLiteral("%1 — %2").arg(QString::fromStdString(entry.feed.xmlUrl), reason(entry.verdict)));
+            outcome.skipped.append(QStringLiteral("%1 — %2").arg(
+                QString::fromStdString(addressForDisplay(entry.feed.xmlUrl)), reason(entry.verdict)));
     }
     outcome.subscribed = subscriptions::subscribeNew(store->context(), plan);
     if (!store->save(storeError)) {

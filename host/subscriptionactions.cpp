@@ -2,6 +2,7 @@
 
 #include "host/addfeeddialog.h"
 #include "host/opmltransfer.h"
+#include "utility/addressdisplay.h"
 
 #include <QAction>
 #include <QDir>
@@ -63,7 +64,10 @@ void SubscriptionActions::addFeed()
     _addFeedDialog = new AddFeedDialog(_window);
     connect(_addFeedDialog, &QDialog::finished, _addFeedDialog, &QObject::deleteLater);
     connect(_addFeedDialog, &AddFeedDialog::subscribed, this,
-            [this](const QString& address) { emit message(tr("Subscribed to %1.").arg(address)); });
+            [this](const QString& address) {
+                const QString shown = QString::fromStdString(addressForDisplay(address.toStdString()));
+                emit message(tr("Subscribed to %1.").arg(shown));
+            });
     // Window-modal, and the window's loop goes on while it fetches.
     _addFeedDialog->open();
 }

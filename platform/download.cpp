@@ -4,6 +4,7 @@
 #include "platform/documentdigest.h"
 #include "platform/downloadfailure.h"
 #include "platform/httpresponse.h"
+#include "utility/addressdisplay.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -411,7 +412,7 @@ private:
         _stage = Stage::Ended;
         _failureReason = failure.reason;
         _delegate.downloadDidFailWithError(
-            *_owner, Error {"Could not download " + _url + ": " + failure.description + "."});
+            *_owner, Error {"Could not download " + addressForDisplay(_url) + ": " + failure.description + "."});
     }
 
     const std::string _url;
@@ -450,7 +451,7 @@ void DownloadDelegate::downloadDidFinishUnchanged(Download& download)
 {
     download._transfer->setFailureReason("304 Not Modified");
     downloadDidFailWithError(download,
-        Error {"Could not download " + download.url()
+        Error {"Could not download " + addressForDisplay(download.url())
             + ": the server answered 304 Not Modified, and nothing here takes an unchanged document."});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utility/addressdisplay.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,10 +11,8 @@ namespace subscriptions {
 // with a host, valid UTF-8, without spaces or control characters.
 bool isFeedAddress(std::string_view text);
 
-// The address with the password of its user information, if any, shown as
-// "***": listings go to terminals, logs and screen shares. Everything else
-// is kept as written.
-std::string addressForDisplay(std::string_view address);
+// Every address a person or a log sees goes through this one.
+using ::addressForDisplay;
 
 // The address as it is subscribed: scheme and host in lower case and the
 // scheme's default port (80 for http, 443 for https) left out; the user

@@ -1,6 +1,8 @@
 #include "feeddiscovery.h"
 
 #include "feedparsing/feedroots.h"
+#include "feedparsing/rssfeedparser.h"
+#include "feedstore/rssfeed.h"
 #include "platform/xmldocument.h"
 
 #include <QString>
@@ -89,6 +91,16 @@ std::string webAddress(const QUrl& url)
     return QUrl(encoded, QUrl::StrictMode).isValid() ? encoded.toStdString() : std::string();
 }
 
+// Read by the agent's own parser, without a store, so the title is the one
+// its first refresh would store.
+std::optional<std::string> storedTitle(const platform::XMLNode& root, const std::string& address)
+{
+    RSSFeedParser parser(root, address);
+    parser.parseWithManagedObjectContext(nullptr);
+    const std::unique_ptr<RSSFeed> feed = parser.takeDetachedFeed();
+    return feed ? feed->title() : std::nullopt;
+}
+
 } // namespace
 
 std::vector<AnnouncedFeed> announcedFeeds(const std::vector<platform::HTMLAttributes>& links,
@@ -129,13 +141,13 @@ Discovery discoverFeeds(std::string_view document, const std::string& pageAddres
     // The roots the agent reads: a feed subscribed here is one it will parse.
     if (const std::optional<platform::XMLDocument> feed = platform::XMLDocument::fromMemory(document)) {
         if (isFeedRootName(feed->rootElement().name()))
-            return {Discovery::Kind::Feed, {}};
+            return {Discovery::Kind::Feed, {}, storedTitle(feed->rootElement(), pageAddress)};
     }
     const std::optional<platform::HTMLDocument> page = platform::HTMLDocument::fromMemory(document);
     if (!page || !page->isWebPage())
         return {};
     return {Discovery::Kind::WebPage,
-            announcedFeeds(page->linkElements(linkElementsConsidered), page->baseHref(), pageAddress)};
+            announcedFeeds(page->linkElements(linkElementsConsidered), page->baseHref(), pageAddress), std::nullopt};
 }
 
 } // namespace subscriptions

@@ -43,6 +43,9 @@ struct Discovery {
     };
     Kind kind = Kind::Neither;
     std::vector<AnnouncedFeed> feeds;
+    // A feed's title as the refresh agent stores it, so that it shows before
+    // the first refresh; unset when the feed has none.
+    std::optional<std::string> title;
 };
 
 // Looks at the document downloaded from `pageAddress`: a feed first, then a

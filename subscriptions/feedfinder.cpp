@@ -1,5 +1,7 @@
 #include "feedfinder.h"
 
+#include "subscriptions/feedaddress.h"
+
 #include <QTimer>
 
 #include <fstream>
@@ -42,7 +44,7 @@ void FeedFinder::find(const std::string& address, Answer done)
         // Told on a later turn, as a download's end would be.
         QTimer::singleShot(0, &_queue, [this, address, look = _look] {
             if (look == _look)
-                answer({address, std::nullopt, "not an http or https address: \"" + address + "\""});
+                answer({address, std::nullopt, "not an http or https address: \"" + addressForDisplay(address) + "\""});
         });
     }
 }
@@ -71,7 +73,7 @@ void FeedFinder::downloadDidFinish(platform::Download& download)
     std::ifstream file(copy.path, std::ios::binary);
     std::string document{std::istreambuf_iterator<char>(file), {}};
     if (!file.is_open() || file.bad()) {
-        answer({_address, std::nullopt, "cannot read the copy of " + _address + " in " + _folder});
+        answer({_address, std::nullopt, "cannot read the copy of " + addressForDisplay(_address) + " in " + _folder});
         return;
     }
     answer({_address, discoverFeeds(document, finalAddress), {}});

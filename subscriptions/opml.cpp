@@ -3,6 +3,7 @@
 #include "platform/xmldocument.h"
 #include "utility/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,28 +48,32 @@ std::string escaped(std::string_view text)
     return out;
 }
 
-// The whole file; false with errno set when it cannot be read (a folder
+struct OpenFile {
+    int descriptor;
+    ~OpenFile() { close(descriptor); }
+};
+
+enum class Reading { Done, Failed, TooLarge };
+
+// All the descriptor gives, up to maximumOPMLSize; one byte more tells that
+// there is more. Failed with errno set when it cannot be read (a folder
 // opens fine and fails at the first read).
-bool readFile(const std::string& path, std::string& contents)
+Reading readBounded(int descriptor, std::string& contents)
 {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
     char buffer[65536];
-    ssize_t count;
-    while ((count = read(descriptor, buffer, sizeof buffer)) != 0) {
+    for (;;) {
+        const std::size_t room = maximumOPMLSize + 1 - contents.size();
+        const ssize_t count = read(descriptor, buffer, std::min(sizeof buffer, room));
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            const int readError = errno;
-            close(descriptor);
-            errno = readError;
-            return false;
-        }
+        if (count < 0)
+            return Reading::Failed;
+        if (count == 0)
+            return Reading::Done;
         contents.append(buffer, static_cast<std::size_t>(count));
+        if (contents.size() > maximumOPMLSize)
+            return Reading::TooLarge;
     }
-    close(descriptor);
-    return true;
 }
 
 // Trimmed; unset when missing or blank.
@@ -93,12 +98,31 @@ std::optional<std::string> outlineTitle(const platform::XMLNode& node)
 
 std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, std::string& error)
 {
-    std::string contents;
-    if (!readFile(path, contents)) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
         error = "cannot read \"" + path + "\": " + std::strerror(errno);
         return std::nullopt;
     }
-    return feedsFromOPML(contents, "\"" + path + "\"", error);
+    const OpenFile file{descriptor};
+    return feedsFromOPMLDescriptor(file.descriptor, "\"" + path + "\"", error);
+}
+
+std::optional<std::vector<OPMLFeed>> feedsFromOPMLDescriptor(int descriptor, const std::string& name,
+                                                             std::string& error)
+{
+    std::string contents;
+    switch (readBounded(descriptor, contents)) {
+    case Reading::Done:
+        return feedsFromOPML(contents, name, error);
+    case Reading::Failed:
+        error = "cannot read " + name + ": " + std::strerror(errno);
+        return std::nullopt;
+    case Reading::TooLarge:
+        error = name + " is larger than " + std::to_string(maximumOPMLSize / (1024 * 1024)) +
+                " MiB, more than a list of subscriptions holds";
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::vector<OPMLFeed>> feedsFromOPML(std::string_view contents, const std::string& name,

@@ -2,6 +2,7 @@
 
 #include "utility/date.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,13 +17,25 @@ struct OPMLFeed {
     std::optional<std::string> htmlUrl;
 };
 
+// No more of an OPML input is read: the lists other readers export are
+// kilobytes, and one of ten thousand feeds is about 2 MiB, so this leaves
+// room while /dev/zero or a runaway pipe cannot fill the memory. An input
+// that holds more is refused.
+inline constexpr std::size_t maximumOPMLSize = 16 * 1024 * 1024;
+
 // The feeds of an OPML file: every outline with an xmlUrl, at any depth, in
 // document order (duplicates kept; outlines without an xmlUrl, such as
 // folders, give none), each with its title (else its text; none when that
 // is the address itself) and htmlUrl.
-// Nothing when the file cannot be read or is no OPML document; `error` then
-// says why in one line.
+// Nothing when the file cannot be read, is larger than maximumOPMLSize or
+// is no OPML document; `error` then says why in one line. Special files and
+// pipes are read too, up to that size.
 std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, std::string& error);
+
+// The same of what an open descriptor gives (standard input, say); `name`
+// stands for it in the error, as "standard input" does.
+std::optional<std::vector<OPMLFeed>> feedsFromOPMLDescriptor(int descriptor, const std::string& name,
+                                                             std::string& error);
 
 // The same of a document read already (standard input, say); `name` stands
 // for it in the error, as in "\"subscriptions.opml\"" or "standard input".

@@ -78,12 +78,12 @@ int runOpen(const Invocation& invocation)
     // of the web to hand to whatever xdg-open picks.
     if (!article->link() || !isFeedAddress(*article->link())) {
         platform::presentError({"article " + id + " has no http or https link" +
-                                (article->link() ? ": " + displayText(*article->link()) : std::string())});
+                                (article->link() ? ": " + displayText(addressForDisplay(*article->link())) : std::string())});
         return Failure;
     }
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (program.isEmpty()) {
-        platform::presentError({"cannot find xdg-open to open " + *article->link()});
+        platform::presentError({"cannot find xdg-open to open " + addressForDisplay(*article->link())});
         return Failure;
     }
     // Not waited for: xdg-open may run the browser itself until it closes.

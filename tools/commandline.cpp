@@ -26,8 +26,8 @@ constexpr std::array<std::string_view, 1> refreshOptions{"--force"};
 // The order of the usage text.
 constexpr std::array commands{
     Command{"add", "add [--all] [--no-fetch] URL...", "subscribe to feeds, or to a site's feed",
-            "Each address is fetched first: a feed is subscribed as given, a web\n"
-            "page's announced feed instead (the first of several).\n"
+            "Each address is fetched first: a feed is subscribed as given, with\n"
+            "its title, a web page's announced feed instead (the first of several).\n"
             "  --all       subscribe to every feed the page announces\n"
             "  --no-fetch  store the addresses unchecked\n"
             "Scheme and host are stored in lower case, without a default port; an\n"
@@ -42,7 +42,8 @@ constexpr std::array commands{
             "Subscribes to every feed (xmlUrl) of the OPML file, or of standard\n"
             "input for -, without fetching; each keeps the outline's title until\n"
             "its first refresh. Entries that are no http or https address or are\n"
-            "subscribed already are skipped, each named on standard error.\n",
+            "subscribed already are skipped, each named on standard error. At\n"
+            "most 16 MiB are read; an input that holds more is refused.\n",
             noOptions, runImport},
     Command{"export", "export [FILE]", "print the feeds as OPML 2.0",
             "Writes the feeds as OPML 2.0 to standard output, or to FILE, which\n"
@@ -113,9 +114,9 @@ std::string usageText()
             "The feeds live in $XDG_DATA_HOME/Corvane/RSS.sql (by default\n"
             "~/.local/share/Corvane/RSS.sql), the store the refresh agent fills.\n"
             "Addresses are http or https URLs. --json prints a JSON array with one\n"
-            "object per feed or article; dates are RFC 3339 in UTC. Listings show\n"
-            "the password of an address (https://user:secret@host/) as ***; export\n"
-            "writes addresses in full, since an import needs them.\n"
+            "object per feed or article; dates are RFC 3339 in UTC. Listings and\n"
+            "messages show the password of an address (https://user:secret@host/)\n"
+            "as ***; export writes addresses in full, since an import needs them.\n"
             "\n"
             "A refresh of every feed leaves alone the feeds that failed again and\n"
             "again or whose server asked for time (list shows until when); feeds\n"
@@ -126,8 +127,10 @@ std::string usageText()
             "\n"
             "schedule on starts a systemd user timer that runs the refresh agent\n"
             "every INTERVAL: 5min, 10min, 15min, 20min, 30min, 1h (the default), 2h,\n"
-            "3h, 4h, 6h, 8h, 12h or 24h. Without a systemd user instance it names\n"
-            "the crontab line to use instead and exits with status 1.\n";
+            "3h, 4h, 6h, 8h, 12h or 24h. Without a systemd user instance there is\n"
+            "no timer: schedule on names the crontab line to use instead, off the\n"
+            "line to remove, status what refreshes the feeds there; each exits\n"
+            "with status 1.\n";
     return text;
 }
 

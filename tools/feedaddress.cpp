@@ -8,7 +8,7 @@ int checkFeedAddresses(const std::vector<std::string>& addresses)
 {
     for (const std::string& address : addresses) {
         if (!isFeedAddress(address))
-            return badInput("not an http or https address: \"" + address + "\"");
+            return badInput("not an http or https address: \"" + addressForDisplay(address) + "\"");
     }
     return Success;
 }

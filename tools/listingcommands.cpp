@@ -47,9 +47,8 @@ std::optional<std::string> skippedText(const FetchState& state)
 
 // The state, a long error cut (the address and title matter more on the
 // line), then what the last document skipped, whole.
-std::string statusCell(const std::optional<FetchState>& state, Date now)
+std::string statusCell(const std::optional<FetchState>& state, Date now, std::size_t statusWidth)
 {
-    constexpr std::size_t statusWidth = 40;
     std::string cell = displayText(fetchStatusText(state, now), statusWidth);
     if (const auto skipped = state ? skippedText(*state) : std::nullopt)
         cell += "; " + *skipped;
@@ -127,12 +126,16 @@ int runList(const Invocation& invocation)
     }
     using Align = TextTable::Align;
     TextTable table({{"UNREAD", Align::Right}, {"ARTICLES", Align::Right}, {"STATUS"}, {"FEED"}, {"TITLE"}});
+    // On a terminal a long error is cut: the address and title matter more
+    // on the line. A file or a pipe keeps every column whole.
+    const std::size_t width = tableWidth();
+    const std::size_t statusWidth = width == std::string::npos ? std::string::npos : 40;
     for (RSSFeed* feed : feeds) {
         table.addRow({std::to_string(feed->numberOfUnreadArticles()), std::to_string(feed->items().count()),
-                      statusCell(stateOf(feed), now),
+                      statusCell(stateOf(feed), now, statusWidth),
                       shownAddress(*feed).value_or("(no address)"), feed->title().value_or("")});
     }
-    std::cout << table.render(tableWidth());
+    std::cout << table.render(width);
     return Success;
 }
 

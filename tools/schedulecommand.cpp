@@ -4,24 +4,28 @@
 #include "tools/command.h"
 #include "tools/commandapplication.h"
 #include "tools/commands.h"
+#include "tools/replacedfile.h"
 #include "tools/texttable.h"
 
 #include "agent/rssdprogram.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rssctl {
 
@@ -110,14 +114,41 @@ std::string cronWord(const std::string& word)
     return quoted.append("'");
 }
 
-int noUserInstance(const std::string& reason, const Interval& interval)
+// The agent as a crontab line names it.
+std::string agentWord()
 {
     const QString agent = RSSDProgramPath();
-    std::string line(interval.cron);
-    line.append(" ").append(cronWord(agent.isEmpty() ? std::string("rssd") : agent.toStdString()));
-    std::cerr << "rssctl: no systemd user instance to keep the schedule (" << displayText(reason) << ")\n"
-              << "rssctl: to refresh every " << interval.name << " with cron instead, add this line with crontab -e:\n"
-              << line << std::endl;
+    return cronWord(agent.isEmpty() ? std::string("rssd") : agent.toStdString());
+}
+
+std::string cronLine(const Interval& interval)
+{
+    return std::string(interval.cron).append(" ").append(agentWord());
+}
+
+// Without a user instance there is no timer: `on` names the crontab line
+// that does the same, `off` the line to remove, `status` what refreshes
+// the feeds there.
+int noUserInstance(const std::string& action, const std::string& reason, const Interval& interval)
+{
+    const std::string why = " (" + displayText(reason) + ")";
+    if (action == "off") {
+        std::cerr << "rssctl: no systemd user instance" << why << ", so there is no timer here to switch off\n"
+                  << "rssctl: a schedule kept by cron ends when its line is removed with crontab -e: "
+                     "the line that runs "
+                  << agentWord() << ", such as\n"
+                  << cronLine(interval) << std::endl;
+    } else if (action == "status") {
+        std::cerr << "rssctl: no systemd user instance" << why << ", so there is no timer\n"
+                  << "rssctl: here the feeds are refreshed only when rssd runs: by rssctl refresh, by shelfhost "
+                     "(Feeds > Refresh Every, while it is open), or by a crontab line that runs "
+                  << agentWord() << " (crontab -l lists them; rssctl schedule on names one)" << std::endl;
+    } else {
+        std::cerr << "rssctl: no systemd user instance to keep the schedule" << why << "\n"
+                  << "rssctl: to refresh every " << interval.name
+                  << " with cron instead, add this line with crontab -e:\n"
+                  << cronLine(interval) << std::endl;
+    }
     return Failure;
 }
 
@@ -269,30 +300,32 @@ void printState(const TimerState& state)
 }
 
 // Writes the drop-in for the interval, or removes it for the timer's own;
-// true when that changed the file, nothing when it failed.
+// true when that changed the file, nothing when it failed. Whatever lies at
+// the drop-in's name (a link, say) is replaced or removed itself, never what
+// it points to.
 std::optional<bool> placeDropIn(const Interval& interval)
 {
-    const QString path = dropInPath();
-    QFile current(path);
-    const bool exists = current.exists();
+    const std::string path = dropInPath().toStdString();
+    struct stat status {};
+    const bool exists = ::lstat(path.c_str(), &status) == 0;
     if (&interval == &defaultInterval) {
         if (!exists)
             return false;
-        if (!current.remove()) {
-            std::cerr << "rssctl: cannot remove " << path.toStdString() << ": " << current.errorString().toStdString()
-                      << std::endl;
+        if (::unlink(path.c_str()) != 0) {
+            std::cerr << "rssctl: cannot remove " << path << ": " << std::strerror(errno) << std::endl;
             return std::nullopt;
         }
         return true;
     }
     const QByteArray contents = dropInContents(interval);
-    if (exists && current.open(QIODevice::ReadOnly) && current.readAll() == contents)
+    const std::string_view text(contents.constData(), static_cast<std::size_t>(contents.size()));
+    if (exists && holdsExactly(path, text))
         return false;
-    QSaveFile file(path);
-    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) || file.write(contents) < 0 ||
-        !file.commit()) {
-        std::cerr << "rssctl: cannot write " << path.toStdString() << ": " << file.errorString().toStdString()
-                  << std::endl;
+    std::string error;
+    if (!QDir().mkpath(QFileInfo(dropInPath()).path()))
+        error = "cannot make its folder";
+    if (!error.empty() || !replaceFile(path, text, error)) {
+        std::cerr << "rssctl: cannot write " << path << ": " << error << std::endl;
         return std::nullopt;
     }
     return true;
@@ -364,12 +397,12 @@ int runSchedule(const Invocation& invocation)
     CommandApplication command;
     const Systemctl systemctl;
     if (!systemctl.exists())
-        return noUserInstance("systemctl is not in the PATH", *interval);
+        return noUserInstance(action, "systemctl is not in the PATH", *interval);
     // The first call tells whether a user instance answers at all.
     std::string reason;
     const std::optional<TimerState> state = showTimer(systemctl, reason);
     if (!state)
-        return noUserInstance(reason, *interval);
+        return noUserInstance(action, reason, *interval);
 
     if (action == "on")
         return scheduleOn(systemctl, *state, *interval);

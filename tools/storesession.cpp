@@ -5,6 +5,7 @@
 #include "feedstore/rsspersistentstack.h"
 #include "platform/errorpresentation.h"
 #include "subscriptions/subscribing.h"
+#include "utility/addressdisplay.h"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ std::vector<RSSFeed*> feedsWithAddresses(ManagedObjectContext& context, const st
     for (const std::string& address : addresses) {
         const std::vector<RSSFeed*> found = subscriptions::feedsWithAddress(context, address);
         if (found.empty()) {
-            platform::presentError({"not subscribed: " + address});
+            platform::presentError({"not subscribed: " + addressForDisplay(address)});
             allFound = false;
         }
         for (RSSFeed* feed : found) {

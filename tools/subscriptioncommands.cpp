@@ -19,9 +19,10 @@
 
 #include <chrono>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <span>
+
+#include <unistd.h>
 
 namespace rssctl {
 
@@ -33,16 +34,17 @@ bool alreadySubscribed(ManagedObjectContext& context, const std::string& address
 {
     if (!subscriptions::isSubscribed(context, address))
         return false;
-    std::cerr << "rssctl: already subscribed, skipped: " << address << std::endl;
+    std::cerr << "rssctl: already subscribed, skipped: " << displayText(addressForDisplay(address)) << std::endl;
     return true;
 }
 
 // False when the feed was there already.
-bool subscribeOnce(ManagedObjectContext& context, const std::string& address)
+bool subscribeOnce(ManagedObjectContext& context, const std::string& address,
+                   const std::optional<std::string>& title = std::nullopt)
 {
     if (alreadySubscribed(context, address))
         return false;
-    return subscriptions::subscribeOnce(context, address);
+    return subscriptions::subscribeOnce(context, address, title);
 }
 
 // "subscribed to https://…" for one feed, "subscribed to 3 feeds" for more;
@@ -105,28 +107,31 @@ bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& fi
     const subscriptions::Discovery& discovery = *found.discovery;
     switch (discovery.kind) {
     case subscriptions::Discovery::Kind::Feed:
-        if (subscribeOnce(context, address))
+        if (subscribeOnce(context, address, discovery.title))
             subscribed.push_back(subscriptions::normalizedFeedAddress(address));
         return true;
     case subscriptions::Discovery::Kind::Neither:
-        platform::presentError({address + " is neither a feed (RSS, RDF or Atom) nor a web page"});
+        platform::presentError({addressForDisplay(address) + " is neither a feed (RSS, RDF or Atom) nor a web page"});
         return false;
     case subscriptions::Discovery::Kind::WebPage:
         break;
     }
     if (discovery.feeds.empty()) {
-        platform::presentError({"no feed is announced on " + address});
+        platform::presentError({"no feed is announced on " + addressForDisplay(address)});
         return false;
     }
     if (discovery.feeds.size() > 1) {
-        std::cerr << "rssctl: " << address << " announces " << discovery.feeds.size() << " feeds"
-                  << (all ? ":" : " (add --all subscribes every one):") << "\n";
-        for (const subscriptions::AnnouncedFeed& feed : discovery.feeds)
-            std::cerr << "  " << feed.address << (feed.title ? "  " + displayText(*feed.title) : std::string()) << "\n";
+        std::cerr << "rssctl: " << displayText(addressForDisplay(address)) << " announces " << discovery.feeds.size()
+                  << " feeds" << (all ? ":" : " (add --all subscribes every one):") << "\n";
+        for (const subscriptions::AnnouncedFeed& feed : discovery.feeds) {
+            std::cerr << "  " << displayText(addressForDisplay(feed.address))
+                      << (feed.title ? "  " + displayText(*feed.title) : std::string()) << "\n";
+        }
     }
     for (const subscriptions::AnnouncedFeed& feed : std::span(discovery.feeds).first(all ? discovery.feeds.size() : 1)) {
         if (subscribeOnce(context, feed.address)) {
-            std::cerr << "rssctl: subscribed " << feed.address << " (found on " << address << ")" << std::endl;
+            std::cerr << "rssctl: subscribed " << displayText(addressForDisplay(feed.address)) << " (found on "
+                      << displayText(addressForDisplay(address)) << ")" << std::endl;
             subscribed.push_back(subscriptions::normalizedFeedAddress(feed.address));
         }
     }
@@ -209,15 +214,10 @@ int runImport(const Invocation& invocation)
     const std::string& path = invocation.operands.front();
     std::string error;
     std::optional<std::vector<subscriptions::OPMLFeed>> feeds;
-    if (path == "-") {
-        const std::string contents{std::istreambuf_iterator<char>(std::cin), {}};
-        if (std::cin.bad())
-            error = "cannot read standard input";
-        else
-            feeds = subscriptions::feedsFromOPML(contents, "standard input", error);
-    } else {
+    if (path == "-")
+        feeds = subscriptions::feedsFromOPMLDescriptor(STDIN_FILENO, "standard input", error);
+    else
         feeds = subscriptions::feedsFromOPMLFile(path, error);
-    }
     if (!feeds) {
         platform::presentError({error});
         return Failure;

@@ -219,4 +219,88 @@ TEST_F(RssctlAddTest, AFailingAddressLeavesTheOthersSubscribed)
     EXPECT_TRUE(leftNothingBehind());
 }
 
+// What `list` shows before the first refresh: the title as the refresh
+// agent would store it, read from the document add fetched anyway.
+TEST_F(RssctlAddTest, AFetchedFeedKeepsItsTitleFromTheStart)
+{
+    const struct {
+        const char* name;
+        std::string document;
+        // "(null)" for none.
+        std::string title;
+    } cases[] = {
+        {"rss.xml", "<rss version='2.0'><channel><title>News &amp;amp; views</title></channel></rss>",
+         "News & views"},
+        {"atom.xml", atomDocument, "Atom"},
+        {"index.rdf", rdfDocument, "RDF"},
+        {"untitled.xml", "<rss version='2.0'><channel><link>https://example.org/</link></channel></rss>", "(null)"},
+        {"page.html", pageWith("<link rel='alternate' type='application/rss+xml' title='News' href='rss.xml'>"),
+         "(null)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address = serve(c.name, c.document);
+        const Outcome run = rssctl({"add", address});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string error;
+        sqlite::Database database = sqlite::Database::open(storePath(), error);
+        sqlite::Statement statement(database, "SELECT title FROM feed ORDER BY id DESC LIMIT 1");
+        ASSERT_EQ(statement.step(), sqlite::Statement::Step::Row) << error;
+        EXPECT_EQ(statement.optionalText(0).value_or("(null)"), c.title);
+    }
+}
+
+// A password written in an address shows as *** in every line add, remove
+// and refresh print; only export writes the address whole.
+TEST_F(RssctlAddTest, APasswordInAnAddressNeverShows)
+{
+    const auto secretly = [](std::string address) { return address.insert(address.find("://") + 3, "ann:secret@"); };
+    const std::string feed = secretly(serve("news.rss", rssDocument));
+    serve("comments.atom", atomDocument);
+    const std::string news = "<link rel='alternate' type='application/rss+xml' href='news.rss'>";
+    const std::string comments = "<link rel='alternate' type='application/atom+xml' href='comments.atom'>";
+    const std::string onePage = secretly(serve("one.html", pageWith(comments)));
+    const std::string twoPage = secretly(serve("two.html", pageWith(news + comments)));
+    const std::string noFeeds = secretly(serve("none.html", pageWith("")));
+    const std::string plain = secretly(serve("notes.txt", "Just some notes.\n"));
+    const std::string gone = secretly(url("status/404/gone.xml"));
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        // export only: the password is there, as an import needs it.
+        bool whole = false;
+    } cases[] = {
+        {{"add", feed}, 0},
+        {{"add", feed}, 0},
+        {{"add", onePage}, 0},
+        {{"add", "--all", twoPage}, 0},
+        {{"add", noFeeds}, 1},
+        {{"add", plain}, 1},
+        {{"add", gone}, 1},
+        {{"add", "htp://ann:secret@example.org/"}, 2},
+        {{"refresh", gone}, 1},
+        {{"add", "--no-fetch", gone}, 0},
+        {{"refresh", gone}, 3},
+        {{"list"}, 0},
+        {{"list", "--json"}, 0},
+        {{"export"}, 0, true},
+        {{"remove", gone}, 0},
+        {{"remove", gone}, 1},
+        {{"read", gone}, 1},
+    };
+    for (const auto& c : cases) {
+        std::string command;
+        for (const std::string& argument : c.arguments)
+            command += argument + " ";
+        SCOPED_TRACE(command);
+        const Outcome run = rssctl(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string said = run.out + run.err;
+        EXPECT_EQ(said.find("secret") != std::string::npos, c.whole) << said;
+        if (!c.whole) {
+            EXPECT_NE(said.find("ann:***@"), std::string::npos) << "the address is named, password aside\n" << said;
+        }
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "rssctlfixture.h"
 
 #include "subscriptions/feedaddress.h"
+#include "subscriptions/opml.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -95,6 +96,9 @@ TEST_F(RssctlTest, AFileThatCannotBeReadIsOneMessageAndStatus1)
         {notOPML, "", "rssctl: \"" + notOPML + "\" is not an OPML document"},
         {noBody, "", "rssctl: \"" + noBody + "\" is not an OPML document"},
         {"-", "<opml", "rssctl: standard input is not well-formed XML"},
+        // Special files and pipes are read, but only so far.
+        {"/dev/zero", "", "rssctl: \"/dev/zero\" is larger than 16 MiB"},
+        {"-", std::string(subscriptions::maximumOPMLSize + 1, ' '), "rssctl: standard input is larger than 16 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -105,6 +109,19 @@ TEST_F(RssctlTest, AFileThatCannotBeReadIsOneMessageAndStatus1)
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(storePath()));
+
+    // A list of the largest size read is still imported: one feed among
+    // folders, spaced out in runs that XML's limits on one text allow.
+    std::string list = "<opml version='2.0'><body><outline xmlUrl='https://a.example/'/>";
+    const std::string end = "</body></opml>";
+    while (list.size() + end.size() < subscriptions::maximumOPMLSize) {
+        const std::string folder = "<outline text='folder'/>";
+        const std::size_t room = subscriptions::maximumOPMLSize - list.size() - end.size();
+        list += room > folder.size() + 1000 ? folder + std::string(1000, '\n') : std::string(room, '\n');
+    }
+    const Outcome whole = rssctl({"import", "-"}, {}, list + end);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out, "imported 1 feed, skipped 0\n");
 }
 
 TEST_F(RssctlTest, ExportToAFileReplacesItWholeOrNotAtAll)

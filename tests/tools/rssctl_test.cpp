@@ -217,7 +217,7 @@ TEST_F(RssctlTest, ListingsHidePasswordsAndExportKeepsThem)
     }
     for (const std::string& text : {table.out, articles.out, table.err, articles.err})
         EXPECT_EQ(text.find("s3cr3t"), std::string::npos) << text;
-    EXPECT_NE(rssctl({"help"}).out.find("export\nwrites addresses in full"), std::string::npos);
+    EXPECT_NE(rssctl({"help"}).out.find("export writes addresses in full"), std::string::npos);
 }
 
 // Seeds two feeds: one with every attribute and dated articles (with and
@@ -425,10 +425,19 @@ TEST_F(RssctlContentTest, TablesAlignMarkUnreadAndFitTheTerminal)
                             "1     2026-12-14 08:00  older\n"
                             "3  *                    undated\n");
 
-    // A file or a pipe gets every column whole, whatever $COLUMNS says.
+    // A file or a pipe gets every column whole, whatever $COLUMNS says, the
+    // status too; a terminal cuts a long status before the address.
+    const std::string reason = "Could not resolve host: full.example (no name server answered in time)";
+    {
+        std::string error;
+        sqlite::Database database = sqlite::Database::open(storePath(), error);
+        ASSERT_TRUE(database.execute(("UPDATE feed_state SET error = '" + reason + "'").c_str())) << error;
+    }
     const Outcome piped = rssctl({"list"}, {"COLUMNS=20"});
-    EXPECT_NE(piped.out.find("https://full.example/feed  Full \"Feed\"\n"), std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find(reason + "  https://full.example/feed  Full \"Feed\"\n"), std::string::npos) << piped.out;
     EXPECT_EQ(piped.out.find("…"), std::string::npos) << piped.out;
+    const Outcome shown = rssctl({"list"}, {}, {}, ChildOutput{200});
+    EXPECT_NE(shown.out.find(reason.substr(0, 39) + "…  https://full.example/feed"), std::string::npos) << shown.out;
 }
 
 TEST_F(RssctlContentTest, ReadMarksArticlesAndRecountsTheFeeds)

@@ -180,19 +180,39 @@ TEST_F(ScheduleTest, WrongCommandLinesChangeNothing)
     }
 }
 
-TEST_F(ScheduleTest, WithoutAUserInstanceItNamesTheCronLine)
+TEST_F(ScheduleTest, WithoutAUserInstanceEachActionSaysWhatItMeansThere)
 {
+    // The agent beside rssctl, as the lines name it.
+    const std::string agent = (std::filesystem::path(RSSCTL).parent_path().parent_path() / "agent/rssd").string();
+    const std::string noBus = "(Failed to connect to bus: No medium found)";
     const struct {
         const char* name;
         bool withSystemctl;
         std::vector<std::string> arguments;
-        std::string reason;
-        std::string cronLine;
+        std::string firstLine;
+        // Said after the first line: the line to paste or to remove, or
+        // what refreshes the feeds there.
+        std::string then;
+        // Said by `on` only.
+        bool offersALineToAdd;
     } cases[] = {
-        {"no systemctl", false, {"on", "30min"}, "(systemctl is not in the PATH)", "*/30 * * * * "},
-        {"no user instance", true, {"on"}, "(Failed to connect to bus: No medium found)", "0 * * * * "},
-        {"status without one", true, {"status"}, "(Failed to connect to bus: No medium found)", "0 * * * * "},
-        {"every two hours", true, {"on", "2h"}, "(Failed to connect to bus", "0 */2 * * * "},
+        {"no systemctl", false, {"on", "30min"},
+         "rssctl: no systemd user instance to keep the schedule (systemctl is not in the PATH)\n",
+         "\n*/30 * * * * " + agent + "\n", true},
+        {"no user instance", true, {"on"}, "rssctl: no systemd user instance to keep the schedule " + noBus + "\n",
+         "\n0 * * * * " + agent + "\n", true},
+        {"every two hours", true, {"on", "2h"}, "rssctl: no systemd user instance to keep the schedule " + noBus + "\n",
+         "\n0 */2 * * * " + agent + "\n", true},
+        {"off", true, {"off"},
+         "rssctl: no systemd user instance " + noBus + ", so there is no timer here to switch off\n",
+         "removed with crontab -e: the line that runs " + agent + ", such as\n0 * * * * " + agent + "\n", false},
+        {"off without systemctl", false, {"off"},
+         "rssctl: no systemd user instance (systemctl is not in the PATH), so there is no timer here to switch off\n",
+         "the line that runs " + agent, false},
+        {"status", true, {"status"}, "rssctl: no systemd user instance " + noBus + ", so there is no timer\n",
+         "refreshed only when rssd runs: by rssctl refresh, by shelfhost (Feeds > Refresh Every, while it is open), "
+         "or by a crontab line that runs " + agent + " (crontab -l lists them",
+         false},
     };
     writeFile(state / "nobus", "");
     for (const auto& test : cases) {
@@ -200,12 +220,43 @@ TEST_F(ScheduleTest, WithoutAUserInstanceItNamesTheCronLine)
         const Outcome run = schedule(test.arguments, test.withSystemctl);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("rssctl: no systemd user instance to keep the schedule " + test.reason), std::string::npos)
-            << run.err;
-        // The line to paste: the interval's fields, then the agent beside rssctl.
-        const std::string agent = (std::filesystem::path(RSSCTL).parent_path().parent_path() / "agent/rssd").string();
-        EXPECT_NE(run.err.find("\n" + test.cronLine + agent + "\n"), std::string::npos) << run.err;
+        EXPECT_TRUE(run.err.starts_with(test.firstLine)) << run.err;
+        EXPECT_NE(run.err.find(test.then, test.firstLine.size()), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("add this line") != std::string::npos, test.offersALineToAdd) << run.err;
         EXPECT_EQ(dropIn(), "");
+    }
+}
+
+// A link put where the drop-in goes is replaced by a file of rssctl's own, or
+// removed, and what it points to is never written.
+TEST_F(ScheduleTest, ALinkAtTheDropInIsReplacedNeverFollowed)
+{
+    const std::filesystem::path folder = config.path() / "systemd/user/rssd-refresh.timer.d";
+    const std::filesystem::path target = scratch.path() / "elsewhere.conf";
+    const struct {
+        const char* interval;
+        // What is at the drop-in's name afterwards.
+        std::filesystem::file_type left;
+    } cases[] = {
+        {"30min", std::filesystem::file_type::regular},
+        {"1h", std::filesystem::file_type::not_found},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.interval);
+        writeFile(target, "# someone else's\n");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_symlink(target, folder / "interval.conf");
+        const Outcome run = schedule({"on", test.interval});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(fileContents(target), "# someone else's\n");
+        EXPECT_EQ(std::filesystem::symlink_status(folder / "interval.conf").type(), test.left);
+        if (test.left == std::filesystem::file_type::regular) {
+            EXPECT_NE(dropIn().find("\nOnCalendar=*-*-* *:00/30:00\n"), std::string::npos) << dropIn();
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}),
+                  test.left == std::filesystem::file_type::regular ? 1 : 0)
+            << "no temporary file is left beside it";
     }
 }
 
