@@ -82,9 +82,7 @@ TEST_F(OpeningTest, TheContextButtonPopsUpTheMenuOfTheSelection)
     load();
     QSettings().setValue(TNTabSelectNewTabs, false);
     click(qt);
-    QTest::mousePress(shelf->contextButton(), Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::processEvents();
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QMenu* menu = contextButtonMenu(Qt::ShiftModifier);
     ASSERT_TRUE(menu);
     EXPECT_EQ(tagsOf(menu), QList<int>({4000, 4001, 4002, 4001}));
     EXPECT_EQ(representedObject(menu->actions()[2]), qt);
@@ -94,9 +92,7 @@ TEST_F(OpeningTest, TheContextButtonPopsUpTheMenuOfTheSelection)
     closeMenus();
 
     outline().clearSelection();
-    QTest::mousePress(shelf->contextButton(), Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no selection, no menu";
+    EXPECT_EQ(contextButtonMenu(), nullptr) << "no selection, no menu";
 }
 
 TEST_F(OpeningTest, EachActionOpensWhatItSays)
@@ -160,11 +156,11 @@ TEST_F(OpeningTest, ADoubleClickOpensABookmarkAndOpensOrClosesAFolder)
     doubleClick(&outline(), rowCentre(rowOf(atom)));
     EXPECT_EQ(browser.calls, QStringList({"tab: Atom"}));
 
-    // A selected folder whose row is hidden inside a closed one: nothing.
+    // A folder closed over the selected one deselects it: nothing to open.
     click(deeper);
     outline().collapseItem(outline().itemAtRow(rowOf(reading)));
-    ASSERT_EQ(outline().selectedRow(), -1);
-    ASSERT_EQ(selectedTitles(), QStringList({"Deeper"}));
+    EXPECT_EQ(outline().selectedRow(), -1);
+    EXPECT_TRUE(selectedTitles().isEmpty());
     shelf->openBookmarkAction(nullptr);
     EXPECT_EQ(browser.calls.size(), 1);
 }
