@@ -68,10 +68,15 @@ void TNSafariBookmarkShelf::browserWillDisplayCellAtRowColumn(platform::ColumnBr
 {
     if (!browser || !cell || !_bookmarkTreeController)
         return;
-    // The path the columns show, walked afresh for every cell.
-    const QList<platform::SortDescriptor> descriptors = _bookmarkTreeController->sortDescriptors();
-    std::optional<QList<QObject*>> list =
-        platform::sortedArrayUsingDescriptors(_bookmarkTreeController->content(), descriptors);
+    // The path the columns show, walked afresh for every cell. A search
+    // shows some bookmarks only: the lists are those shown, so that row r
+    // is the bookmark drawn in row r.
+    const BKTreeController& controller = *_bookmarkTreeController;
+    const QList<platform::SortDescriptor> descriptors = controller.sortDescriptors();
+    const auto shownSorted = [&](const QList<QObject*>& bookmarks) {
+        return platform::sortedArrayUsingDescriptors(controller.shownObjects(bookmarks), descriptors);
+    };
+    std::optional<QList<QObject*>> list = shownSorted(controller.content());
     for (int earlier = 0; earlier < column; ++earlier) {
         const int selected = browser->selectedRowInColumn(earlier);
         if (selected < 0 || selected >= list->size())
@@ -81,7 +86,7 @@ void TNSafariBookmarkShelf::browserWillDisplayCellAtRowColumn(platform::ColumnBr
             list.reset();
             break;
         }
-        list = platform::sortedArrayUsingDescriptors(platform::objectListValue(children), descriptors);
+        list = shownSorted(platform::objectListValue(children));
     }
     if (!list || row < 0 || row >= list->size())
         return;

@@ -2,10 +2,9 @@
 #include "bookmarkshelf/tnsafaribookmarkshelf.h"
 
 #include "bookmarkshelf/tnbookmarkcontextmenu.h"
+#include "platform/userdefaults.h"
 #include "sharedconstants/tnsharedconstants.h"
 #include "utility/appkit/bkcopymenuwithtags.h"
-
-#include <QSettings>
 
 namespace {
 
@@ -105,7 +104,7 @@ QMenu* TNSafariBookmarkShelf::_contextMenuForViewEvent(platform::OutlineView* vi
     const QList<QObject*> bookmarks = selectedBookmarks();
     const QVariant subject = selectedRows == 1 ? QVariant::fromValue<QObject*>(bookmarks.value(0))
                                                : QVariant::fromValue(bookmarks);
-    const bool selectNewTabs = QSettings().value(TNTabSelectNewTabs).toBool();
+    const bool selectNewTabs = platform::boolForKey(TNTabSelectNewTabs);
     const QList<int> tags = contextMenuTags(selectedRows == 1, isFolder(bookmarks.value(0)), selectNewTabs, shiftHeld);
 
     QMenu* menu = BKCopyMenuWithTags(TNBookmarkContextMenu::contextMenu(), tags, this);

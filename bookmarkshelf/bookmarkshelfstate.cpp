@@ -54,8 +54,6 @@ void BookmarkShelfState::restore()
 {
     _quiet = true;
     const QSettings settings;
-    if (settings.value(key("displayStyle")).toInt() == 2)
-        _shelf->setDisplayStyle(2);
     const QVariantList sizes = settings.value(key("splitSizes")).toList();
     if (BKSplitView* split = _shelf->splitView(); split && sizes.size() == split->count()) {
         QList<int> pixels;
@@ -74,7 +72,10 @@ void BookmarkShelfState::saveDisplayStyle()
     const BKButton* browserButton = _shelf->browserButton();
     const BKButton* tableButton = _shelf->tableButton();
     const bool columns = browserButton && browserButton->isSelected() && !(tableButton && tableButton->isSelected());
-    QSettings().setValue(key("displayStyle"), columns ? 2 : 1);
+    // The host setting the kept style again changes nothing in the file.
+    QSettings settings;
+    if (settings.value(key("displayStyle")).toInt() != (columns ? 2 : 1))
+        settings.setValue(key("displayStyle"), columns ? 2 : 1);
 }
 
 void BookmarkShelfState::saveSplit()

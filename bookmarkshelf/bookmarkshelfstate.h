@@ -10,9 +10,11 @@ class TNSafariBookmarkShelf;
 
 // What people expect of a bookmark sidebar beyond the shelf's own work: a
 // search field that filters by title and address (the folders of matches
-// stay, opened), and the display style, the split position and the open
-// folders as they were left last time, in the host's settings (group
-// "BookmarkShelf"). It belongs to the shelf's main view.
+// stay, opened), and the split position and the open folders as they were
+// left last time, in the host's settings (group "BookmarkShelf"). The
+// display style the person chose is kept there too ("displayStyle", 1 or
+// 2), but the shelf always starts with the outline: bringing the choice
+// back after loading is the host's part.
 class BookmarkShelfState : public QObject {
     Q_OBJECT
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPluginLoader>
 #include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -242,7 +243,23 @@ std::unique_ptr<LoadedShelf> loadShelf(const QString& path, const HostObjects& h
     shelf->setBarButtons(left, right);
     if (!barAnswered)
         return nullptr;
+    // The shelf loads as it always does; the person's choice is the host's.
+    if (!inPlugIn(QStringLiteral("setDisplayStyle"), [&] { restoreDisplayStyle(*shelf); }))
+        return nullptr;
     return shelf;
+}
+
+void restoreDisplayStyle(const LoadedShelf& loaded)
+{
+    TNShelf* shelf = loaded.shelf();
+    if (!shelf || shelf->metaObject()->indexOfMethod("setDisplayStyle(int)") < 0)
+        return;
+    const QString key = QFileInfo(loaded.bundlePath()).completeBaseName() + QStringLiteral("/displayStyle");
+    bool isNumber = false;
+    const int style = QSettings().value(key).toInt(&isNumber);
+    if (!isNumber || (style != 1 && style != 2))
+        return;
+    QMetaObject::invokeMethod(shelf, "setDisplayStyle", Q_ARG(int, style));
 }
 
 QString skipMessage(const QString& bundlePath, const QString& reason)

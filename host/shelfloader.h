@@ -97,10 +97,19 @@ private:
 
 // Makes the shelf of the bundle at `path`: loads the plug-in, has it create
 // the bundle's principal class, then initWithBundle, the four host objects,
-// loadMainNib, didLoad and the bar's views, in that order. Nothing, with
-// `reason` saying why, when a step fails: a step before the host objects
-// answers nothing, or any call into the plug-in throws.
+// loadMainNib, didLoad and the bar's views, in that order, and last brings
+// back the display style the person chose (restoreDisplayStyle). Nothing,
+// with `reason` saying why, when a step fails: a step before the host
+// objects answers nothing, or any call into the plug-in throws.
 std::unique_ptr<LoadedShelf> loadShelf(const QString& path, const HostObjects& hostObjects, QString* reason);
+
+// A shelf with display styles (it has "setDisplayStyle(int)") starts with
+// its first whatever the person used last; the style they chose is kept in
+// the host's settings under the bundle's name, "<Name>/displayStyle" (1 the
+// outline, 2 the columns: "BookmarkShelf/displayStyle" for
+// BookmarkShelf.shelf). Sets that style through the shelf's own call; a
+// shelf without styles, or no style kept, is left as it is.
+void restoreDisplayStyle(const LoadedShelf& loaded);
 
 // "shelfhost: skipping <path>: <reason>", the one line for a bundle left out.
 QString skipMessage(const QString& bundlePath, const QString& reason);

@@ -170,6 +170,8 @@ OutlineView::OutlineView(QWidget* parent)
     setDragDropMode(DragOnly);
     connect(header(), &QHeaderView::sectionCountChanged, this,
             [this] { fitOutlineColumn(header(), _autoresizesOutlineColumn); });
+    // Closed by a click on its arrow, a key or a call alike.
+    connect(this, &QTreeView::collapsed, this, &OutlineView::deselectHiddenItems);
 }
 
 OutlineView::~OutlineView() = default;
@@ -251,16 +253,23 @@ QModelIndex OutlineView::itemAtRow(int row) const
     return found;
 }
 
+bool OutlineView::isShownItem(const QModelIndex& item) const
+{
+    for (QModelIndex parent = item.parent(); parent.isValid() && parent != rootIndex(); parent = parent.parent()) {
+        if (!isExpanded(parent))
+            return false;
+    }
+    return true;
+}
+
 int OutlineView::rowForItem(const QModelIndex& item) const
 {
     const QModelIndex wanted = item.siblingAtColumn(0);
     if (!wanted.isValid() || wanted.model() != model())
         return -1;
     // Inside a closed folder: not shown, no need to walk.
-    for (QModelIndex parent = wanted.parent(); parent.isValid() && parent != rootIndex(); parent = parent.parent()) {
-        if (!isExpanded(parent))
-            return -1;
-    }
+    if (!isShownItem(wanted))
+        return -1;
     int found = -1;
     forEachShownRow(*this, [&](int row, const QModelIndex& shown) {
         if (shown != wanted)
@@ -273,8 +282,9 @@ int OutlineView::rowForItem(const QModelIndex& item) const
 
 int OutlineView::rowAtPoint(const QPoint& point) const
 {
+    // A hidden view (the other display style) has no row under any point.
     const QPoint inViewport = viewport()->mapFrom(this, point);
-    if (!viewport()->rect().contains(inViewport) || !model())
+    if (!isVisible() || !viewport()->rect().contains(inViewport) || !model())
         return -1;
     // A row is a row across the whole width, past the last column too.
     const QModelIndex item = indexAt(QPoint(columnViewportPosition(0), inViewport.y()));
@@ -455,8 +465,46 @@ void OutlineView::startDrag(Qt::DropActions supportedActions)
     drag->exec(supportedActions, Qt::CopyAction);
 }
 
+void OutlineView::revealItems(const QItemSelection& items)
+{
+    for (const QItemSelectionRange& range : items) {
+        QModelIndexList closed;
+        for (QModelIndex folder = range.parent(); folder.isValid() && folder != rootIndex(); folder = folder.parent()) {
+            if (!isExpanded(folder))
+                closed.prepend(folder);
+        }
+        for (const QModelIndex& folder : std::as_const(closed))
+            expand(folder);
+    }
+}
+
+void OutlineView::deselectHiddenItems()
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection || !selection->hasSelection())
+        return;
+    // The items of a range are siblings: one is shown when all are.
+    QItemSelection hidden;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (!isShownItem(range.topLeft()))
+            hidden.append(range);
+    }
+    if (hidden.isEmpty())
+        return;
+    selection->select(hidden, QItemSelectionModel::Deselect);
+    // The keys go on from the folder that hid the current row.
+    QModelIndex current = selection->currentIndex();
+    while (current.isValid() && !isShownItem(current))
+        current = current.parent();
+    if (current != selection->currentIndex())
+        selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+}
+
 void OutlineView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
+    // Selected through another view of the same selection (a column
+    // browser): its folders open, so that the rows stand for it.
+    revealItems(selected);
     QTreeView::selectionChanged(selected, deselected);
     // The row the person just clicked or moved to, when it is among those
     // added; else the last one added.

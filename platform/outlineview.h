@@ -72,6 +72,10 @@ public:
 // top to bottom, with the rows of expanded items between their parents and
 // the next row; rows of collapsed items are not counted.
 //
+// What is selected is always shown: an item selected inside closed folders
+// (by another view of the same selection) opens them, and closing a folder
+// deselects the items it hides, as file managers do.
+//
 // Set in a nib (dynamic properties and connections):
 //   tableColumns  the identifiers of its columns, in order ("title")
 //   content       the controller whose rows it shows: a QAbstractItemModel,
@@ -116,7 +120,8 @@ public:
     QModelIndex itemAtRow(int row) const;
     // -1 for an item that is not shown.
     int rowForItem(const QModelIndex& item) const;
-    // The row at a point of the view's own coordinates, or -1.
+    // The row at a point of the view's own coordinates, or -1; always -1
+    // while the view is not shown.
     int rowAtPoint(const QPoint& point) const;
     // The row last added to the selection, or -1 when none is selected.
     int selectedRow() const;
@@ -145,6 +150,9 @@ protected:
 private:
     OutlineViewDelegate* delegate() const;
     void sendDoubleAction();
+    bool isShownItem(const QModelIndex& item) const;
+    void revealItems(const QItemSelection& items);
+    void deselectHiddenItems();
 
     QPointer<QObject> _delegate;
     QPointer<QObject> _content;

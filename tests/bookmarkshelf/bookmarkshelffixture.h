@@ -6,6 +6,7 @@
 
 #include "support/temporaryfolder.h"
 #include "support/testbookmark.h"
+#include "support/waituntil.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -194,6 +195,38 @@ protected:
         QTest::mouseClick(window->windowHandle(), Qt::RightButton, modifiers, inWindow);
         QApplication::processEvents();
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
+    // A press on the context button, as a person makes it: the menu that
+    // popped up, if any.
+    QMenu* contextButtonMenu(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        closeMenus();
+        QTest::mousePress(shelf->contextButton(), Qt::LeftButton, modifiers);
+        QApplication::processEvents();
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
+    // Clicks the bookmarks in the column browser, one a column from the left,
+    // each once its column has slid in.
+    void clickInColumns(const QList<TestBookmark*>& path)
+    {
+        for (int column = 0; column < path.size(); ++column) {
+            ASSERT_TRUE(waitUntil([&] { return columnLists().size() > column; })) << "column " << column;
+            QAbstractItemView* list = columnLists()[column];
+            const QRect row = list->visualRect(shelf->bookmarkTreeController()->indexForObject(path[column]));
+            ASSERT_TRUE(row.isValid()) << path[column]->title.toStdString();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        }
+    }
+
+    // Clicks the arrow of a folder's row in the outline.
+    void clickArrow(QObject* folder)
+    {
+        const QRect row = outline().visualRect(shelf->bookmarkTreeController()->indexForObject(folder));
+        ASSERT_TRUE(row.isValid());
+        const QPoint arrow(row.left() - outline().indentation() / 2, row.center().y());
+        QTest::mouseClick(outline().viewport(), Qt::LeftButton, Qt::NoModifier, arrow);
     }
 
     static void closeMenus()

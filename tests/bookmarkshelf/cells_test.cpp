@@ -5,6 +5,8 @@
 #include "platform/pasteboard.h"
 #include "utility/appkit/bkimagetextfieldcell.h"
 
+#include <QHash>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPixmap>
 
@@ -124,6 +126,55 @@ TEST_F(CellsTest, TheColumnBrowserWalksTheSelectedPathForEachIcon)
     EXPECT_TRUE(rowShows(top, lists[0]->visualRect(item(reading)), Qt::green));
     const QImage second = lists[1]->viewport()->grab().toImage();
     EXPECT_TRUE(rowShows(second, lists[1]->visualRect(item(wiki)), Qt::cyan));
+}
+
+TEST_F(CellsTest, TheColumnsOfASearchShowTheIconsOfTheirOwnRows)
+{
+    // Every bookmark a colour of its own.
+    QHash<const QObject*, QColor> colours;
+    int hue = 0;
+    for (TestBookmark* bookmark : {bar, qt, wiki, mark, reading, rss, atom, deeper, xml, news, daily}) {
+        colours.insert(bookmark, QColor::fromRgb(QColor::fromHsv(hue, 255, 255).rgb()));
+        bookmark->setIcon(solid(colours[bookmark]));
+        hue += 30;
+    }
+    load();
+    auto* search = shelf->mainView()->findChild<QLineEdit*>("_searchField");
+    ASSERT_TRUE(search);
+    BKTreeController* controller = shelf->bookmarkTreeController();
+    const struct {
+        const char* text;
+        // Clicked in the columns, one a column.
+        QList<TestBookmark*> path;
+    } cases[] = {
+        {"w3.org", {reading, deeper}},
+        {"daily", {news}},
+        {"atom", {reading}},
+        {"", {reading, deeper}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        search->clear();
+        QTest::keyClicks(search, row.text);
+        QTest::mouseClick(shelf->browserButton(), Qt::LeftButton);
+        clickInColumns(row.path);
+        // The last folder's column too.
+        ASSERT_TRUE(waitUntil([&] { return columnLists().size() > row.path.size(); }));
+        const QList<QAbstractItemView*> lists = columnLists();
+        for (int column = 0; column <= row.path.size(); ++column) {
+            // Drawn, so that each row's cell was set up; a selected row's
+            // icon is drawn tinted, so the cell's own image is compared.
+            QAbstractItemView* list = lists[column];
+            list->viewport()->grab();
+            for (int at = 0; at < controller->rowCount(list->rootIndex()); ++at) {
+                const QModelIndex index = controller->index(at, 0, list->rootIndex());
+                const QObject* bookmark = controller->nodeForIndex(index)->observedObject();
+                const QIcon image = shelf->browser()->cellForIndex(index)->image();
+                EXPECT_EQ(image.pixmap(16).toImage().pixelColor(8, 8), colours.value(bookmark))
+                    << "column " << column << ", " << index.data().toString().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(CellsTest, DraggedBookmarksBecomeAddressesWithTitles)

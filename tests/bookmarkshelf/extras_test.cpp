@@ -80,8 +80,12 @@ TEST_F(ExtrasTest, TheShelfComesBackAsItWasLeft)
     shelf.reset();
 
     load();
-    EXPECT_TRUE(shelf->browserButton()->isSelected());
-    EXPECT_EQ(shelf->tabView()->identifierOfSelectedTabViewItem(), "browser");
+    // The style chosen is kept for the host, which brings it back after
+    // loading; the shelf itself starts with the outline.
+    EXPECT_EQ(QSettings().value("BookmarkShelf/displayStyle").toInt(), 2);
+    EXPECT_TRUE(shelf->tableButton()->isSelected());
+    EXPECT_FALSE(shelf->browserButton()->isSelected());
+    EXPECT_EQ(shelf->tabView()->identifierOfSelectedTabViewItem(), "outline");
     EXPECT_TRUE(outline().isExpanded(shelf->bookmarkTreeController()->indexForObject(deeper)));
     EXPECT_FALSE(outline().isExpanded(shelf->bookmarkTreeController()->indexForObject(bar)));
     EXPECT_EQ(shelf->splitView()->sizes(), sizes);

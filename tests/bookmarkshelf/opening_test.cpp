@@ -13,20 +13,39 @@ QObject* representedObject(const QAction* item)
 TEST_F(OpeningTest, TheMenuOfOneBookmarkFollowsThePreferenceAndShift)
 {
     load();
+    const QList<int> windowsFirst = {4000, 4004, 4005, 4001};
+    const QList<int> tabsFirst = {4000, 4001, 4002, 4001};
+    // The preference as a program or a person writes it; none: not set.
     const struct {
-        bool selectNewTabs;
+        QVariant selectNewTabs;
         Qt::KeyboardModifiers modifiers;
         QList<int> tags;
     } cases[] = {
-        {false, Qt::NoModifier, {4000, 4004, 4005, 4001}},
-        {true, Qt::ShiftModifier, {4000, 4004, 4005, 4001}},
-        {true, Qt::NoModifier, {4000, 4001, 4002, 4001}},
-        {false, Qt::ShiftModifier, {4000, 4001, 4002, 4001}},
+        {false, Qt::NoModifier, windowsFirst},
+        {true, Qt::ShiftModifier, windowsFirst},
+        {true, Qt::NoModifier, tabsFirst},
+        {false, Qt::ShiftModifier, tabsFirst},
+        {QVariant(), Qt::NoModifier, windowsFirst},
+        {QVariant(), Qt::ShiftModifier, tabsFirst},
+        {"no", Qt::NoModifier, windowsFirst},
+        {"off", Qt::NoModifier, windowsFirst},
+        {"0", Qt::NoModifier, windowsFirst},
+        {"False", Qt::NoModifier, windowsFirst},
+        {"maybe", Qt::NoModifier, windowsFirst},
+        {"no", Qt::ShiftModifier, tabsFirst},
+        {"yes", Qt::NoModifier, tabsFirst},
+        {" On ", Qt::NoModifier, tabsFirst},
+        {"1", Qt::NoModifier, tabsFirst},
+        {"true", Qt::NoModifier, tabsFirst},
+        {"yes", Qt::ShiftModifier, windowsFirst},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(testing::Message() << "selectNewTabs " << row.selectNewTabs << ", shift "
-                                        << row.modifiers.testFlag(Qt::ShiftModifier));
-        QSettings().setValue(TNTabSelectNewTabs, row.selectNewTabs);
+        SCOPED_TRACE(testing::Message() << "selectNewTabs \"" << row.selectNewTabs.toString().toStdString()
+                                        << "\", shift " << row.modifiers.testFlag(Qt::ShiftModifier));
+        if (row.selectNewTabs.isValid())
+            QSettings().setValue(TNTabSelectNewTabs, row.selectNewTabs);
+        else
+            QSettings().remove(TNTabSelectNewTabs);
         click(rss);
         QMenu* menu = secondaryClick(rowCentre(rowOf(atom)), row.modifiers);
         ASSERT_TRUE(menu);
@@ -82,9 +101,7 @@ TEST_F(OpeningTest, TheContextButtonPopsUpTheMenuOfTheSelection)
     load();
     QSettings().setValue(TNTabSelectNewTabs, false);
     click(qt);
-    QTest::mousePress(shelf->contextButton(), Qt::LeftButton, Qt::ShiftModifier);
-    QApplication::processEvents();
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QMenu* menu = contextButtonMenu(Qt::ShiftModifier);
     ASSERT_TRUE(menu);
     EXPECT_EQ(tagsOf(menu), QList<int>({4000, 4001, 4002, 4001}));
     EXPECT_EQ(representedObject(menu->actions()[2]), qt);
@@ -94,9 +111,7 @@ TEST_F(OpeningTest, TheContextButtonPopsUpTheMenuOfTheSelection)
     closeMenus();
 
     outline().clearSelection();
-    QTest::mousePress(shelf->contextButton(), Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no selection, no menu";
+    EXPECT_EQ(contextButtonMenu(), nullptr) << "no selection, no menu";
 }
 
 TEST_F(OpeningTest, EachActionOpensWhatItSays)
@@ -160,11 +175,11 @@ TEST_F(OpeningTest, ADoubleClickOpensABookmarkAndOpensOrClosesAFolder)
     doubleClick(&outline(), rowCentre(rowOf(atom)));
     EXPECT_EQ(browser.calls, QStringList({"tab: Atom"}));
 
-    // A selected folder whose row is hidden inside a closed one: nothing.
+    // A folder closed over the selected one deselects it: nothing to open.
     click(deeper);
     outline().collapseItem(outline().itemAtRow(rowOf(reading)));
-    ASSERT_EQ(outline().selectedRow(), -1);
-    ASSERT_EQ(selectedTitles(), QStringList({"Deeper"}));
+    EXPECT_EQ(outline().selectedRow(), -1);
+    EXPECT_TRUE(selectedTitles().isEmpty());
     shelf->openBookmarkAction(nullptr);
     EXPECT_EQ(browser.calls.size(), 1);
 }

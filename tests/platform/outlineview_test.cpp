@@ -256,6 +256,57 @@ TEST_F(OutlineViewTest, RowAtPoint)
         SCOPED_TRACE(test.name);
         EXPECT_EQ(view.rowAtPoint(test.point), test.row);
     }
+    view.hide();
+    EXPECT_EQ(view.rowAtPoint(inView(rowCentre(1))), -1) << "a hidden view has no rows under a point";
+}
+
+TEST_F(OutlineViewTest, ASelectionMadeElsewhereOpensItsFolders)
+{
+    view.collapseAll();
+    view.selectionModel()->select(item(QStringLiteral("x")),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(shownTitles(), QStringList({"A", "a1", "a2", "x", "B", "C"}));
+    EXPECT_EQ(view.selectedRowIndexes(), QList<int>({3}));
+}
+
+TEST_F(OutlineViewTest, ClosingAFolderDeselectsTheRowsItHides)
+{
+    show();
+    const auto arrowOf = [&](const char* title) {
+        const QRect row = view.visualRect(item(QString::fromLatin1(title)));
+        return QPoint(row.left() - view.indentation() / 2, row.center().y());
+    };
+    struct Case {
+        const char* name;
+        // Selected in this order: the last is the current row.
+        QStringList selected;
+        std::function<void()> close;
+        QStringList kept;
+        const char* current;
+    };
+    const Case cases[] = {
+        {"by its arrow", {"B", "a1"}, [&] { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, arrowOf("A")); },
+         {"B"}, "A"},
+        {"inside an open folder", {"a1", "x"}, [&] { view.collapseItem(item(QStringLiteral("a2"))); }, {"a1"}, "a2"},
+        {"all at once", {"B", "x"}, [&] { view.collapseAll(); }, {"B"}, "A"},
+        {"the folder itself stays", {"A", "a1"}, [&] { view.collapseItem(item(QStringLiteral("A"))); }, {"A"}, "A"},
+        {"a shown current row stays", {"a1", "C"}, [&] { view.collapseItem(item(QStringLiteral("A"))); }, {"C"}, "C"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        view.expandAll();
+        QList<int> rows;
+        for (const QString& title : test.selected)
+            rows.append(view.rowForItem(item(title)));
+        view.selectRowIndexesByExtendingSelection(rows, false);
+        test.close();
+        QStringList kept;
+        for (int row : view.selectedRowIndexes())
+            kept.append(view.itemAtRow(row).data().toString());
+        EXPECT_EQ(kept, test.kept);
+        EXPECT_EQ(view.selectionModel()->selectedRows().size(), test.kept.size()) << "nothing selected out of sight";
+        EXPECT_EQ(view.currentIndex().data().toString(), test.current);
+    }
 }
 
 TEST_F(OutlineViewTest, SecondaryClickAsksTheDelegateForAMenuAndShowsIt)

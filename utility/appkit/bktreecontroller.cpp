@@ -128,7 +128,7 @@ bool BKTreeController::isShown(QObject* object) const
     return shown;
 }
 
-QList<QObject*> BKTreeController::arrangedObjects(const QList<QObject*>& objects) const
+QList<QObject*> BKTreeController::shownObjects(const QList<QObject*>& objects) const
 {
     QList<QObject*> shown;
     shown.reserve(objects.size());
@@ -136,7 +136,12 @@ QList<QObject*> BKTreeController::arrangedObjects(const QList<QObject*>& objects
         if (object && isShown(object))
             shown.append(object);
     }
-    return platform::sortedArrayUsingDescriptors(std::move(shown), _sortDescriptors);
+    return shown;
+}
+
+QList<QObject*> BKTreeController::arrangedObjects(const QList<QObject*>& objects) const
+{
+    return platform::sortedArrayUsingDescriptors(shownObjects(objects), _sortDescriptors);
 }
 
 const std::vector<BKTreeNode*>& BKTreeController::childNodes(BKTreeNode* node) const

@@ -113,6 +113,8 @@ public:
     // lead to them; an empty predicate shows everything again.
     void setFilterPredicate(std::function<bool(QObject*)> predicate);
     bool isFiltered() const { return static_cast<bool>(_filterPredicate); }
+    // Those of the objects that are shown under the filter, in their order.
+    QList<QObject*> shownObjects(const QList<QObject*>& objects) const;
 
     QItemSelectionModel* selectionModel() const { return _selectionModel; }
     // The objects of the selected rows, in the order of the tree.
