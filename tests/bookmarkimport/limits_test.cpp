@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,9 +28,7 @@ using bookmarkimport::ImportResult;
 template <typename Result>
 Result withinBound(const std::string& what, std::function<Result()> work)
 {
-    std::packaged_task<Result()> task(std::move(work));
-    std::future<Result> answer = task.get_future();
-    std::thread(std::move(task)).detach();
+    std::future<Result> answer = std::async(std::launch::async, std::move(work));
     if (answer.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
         std::fprintf(stderr, "FAILED: %s does not end\n", what.c_str());
         std::_Exit(1);
