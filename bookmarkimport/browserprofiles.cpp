@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <optional>
 #include <set>
 #include <utility>
 
@@ -137,9 +136,10 @@ std::vector<std::pair<QString, QString>> firefoxProfiles(const QString& folder)
 QHash<QString, QString> chromiumProfileNames(const QString& folder)
 {
     QHash<QString, QString> names;
+    const QJsonDocument state =
+        QJsonDocument::fromJson(profileList(QDir(folder).filePath(QStringLiteral("Local State"))));
     const QJsonObject cache =
-        QJsonDocument::fromJson(profileList(QDir(folder).filePath(QStringLiteral("Local State")))).object().value(QLatin1String("profile")).toObject().value(
-            QLatin1String("info_cache")).toObject();
+        state.object().value(QLatin1String("profile")).toObject().value(QLatin1String("info_cache")).toObject();
     for (auto profile = cache.begin(); profile != cache.end(); ++profile)
         names.insert(profile.key(), profile.value().toObject().value(QLatin1String("name")).toString());
     return names;

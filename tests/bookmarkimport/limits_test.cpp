@@ -38,7 +38,8 @@ Result withinBound(const std::string& what, std::function<Result()> work)
 
 ImportResult importWithinBound(const std::string& path)
 {
-    return withinBound<ImportResult>(path, [path] { return bookmarkimport::importBookmarks(QString::fromStdString(path)); });
+    return withinBound<ImportResult>(path,
+                                     [path] { return bookmarkimport::importBookmarks(QString::fromStdString(path)); });
 }
 
 void makeFifo(const std::string& path)
@@ -101,7 +102,8 @@ TEST(ImportLimitsTest, TheCharacterSetIsTheDeclaredOneElseUtf8ElseWindows1252)
         {"undeclared UTF-8", "<DL><DT><A HREF='https://a.example/'>Caf\xC3\xA9</A></DL>", "Café<https://a.example/>",
          ""},
         {"UTF-16 by its mark", utf16, "Café<https://a.example/>", ""},
-        {"a set not known here", "<meta charset=\"x-no-such-set\">" + entry, "Caf\uFFFD & €<https://a.example/?q=caf\uFFFD>",
+        {"a set not known here", "<meta charset=\"x-no-such-set\">" + entry,
+         "Caf\uFFFD & €<https://a.example/?q=caf\uFFFD>",
          "written in “x-no-such-set”, a character set not known here"},
     };
     for (const Case& row : cases) {
@@ -222,9 +224,10 @@ INSERT INTO moz_bookmarks VALUES (1, 2, NULL, 0, 0, '', 'root________'), (2, 2, 
     const ImportResult result = importWithinBound(path);
     // Five above, and the second of each pair down the chain until the cut.
     ASSERT_EQ(result.messages.size(), 2) << result.messages.join('\n').toStdString();
-    EXPECT_TRUE(result.messages[0].startsWith(QString::fromStdString("The bookmarks file “" + path + "” lists folders "
-                                                                     "more than once or inside themselves (204 times)")))
-        << result.messages[0].toStdString();
+    const std::string repeated = result.messages[0].toStdString();
+    EXPECT_TRUE(repeated.starts_with("The bookmarks file “" + path +
+                                     "” lists folders more than once or inside themselves (204 times)"))
+        << repeated;
     EXPECT_TRUE(result.messages[1].contains("nested deeper than 200 levels")) << result.messages[1].toStdString();
     const std::string tree = outline(result.root);
     EXPECT_EQ(tree.substr(0, tree.find(", Other Bookmarks[")),
@@ -266,8 +269,9 @@ TEST(ImportLimitsTest, EachBrowserFileIsOfferedOnceAndSpecialProfileListsAreNotR
          {"Firefox .mozilla/firefox/abcd.default/places.sqlite"}},
         {"profiles reached by links",
          [&](const auto& home) {
+             const std::string absolute = (home / ".mozilla/firefox/abcd.default").string();
              writeFile(firefox(home), "[Profile0]\nPath=abcd.default\n\n[Profile1]\nPath=linked\n\n"
-                                      "[Profile2]\nIsRelative=0\nPath=" + (home / ".mozilla/firefox/abcd.default").string() + "\n");
+                                      "[Profile2]\nIsRelative=0\nPath=" + absolute + "\n");
              std::filesystem::create_directory_symlink("abcd.default", home / ".mozilla/firefox/linked");
              chromium(home);
              std::filesystem::create_directory_symlink("Default", home / "config/chromium/Profile 1");
