@@ -67,8 +67,10 @@ BookmarkContext::BookmarkContext(const QString& path)
     addChildren(read.root, _root);
     // The box may go unseen (a picture's run, a window opened elsewhere):
     // standard error keeps each problem, one line each.
-    for (const QString& message : read.messages)
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.simplified().toLocal8Bit().constData());
+    for (const QString& message : read.messages) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                     message.simplified().toLocal8Bit().constData());
+    }
     if (!read.messages.isEmpty())
         platform::presentError({read.messages.join(QLatin1Char(' ')).toStdString()});
 }
