@@ -3,43 +3,54 @@
 #include "bookmarkimport/chromiumjsonreader.h"
 #include "bookmarkimport/firefoxplacesreader.h"
 #include "bookmarkimport/netscapehtmlreader.h"
+#include "bookmarkimport/regularfile.h"
 #include "bookmarkimport/xbelreader.h"
 #include "sharedconstants/tnsharedconstants.h"
 
 #include <QFile>
+
+#include <limits>
 
 namespace bookmarkimport {
 
 namespace {
 
 // The whole file, or null with a message when it is too large to take.
-QByteArray wholeFile(QFile& file, QStringList& messages)
+// Read up to the limit, not to the size it had: a file may grow meanwhile.
+QByteArray wholeFile(QFile& file, const QString& path, QStringList& messages)
 {
-    if (file.size() > maximumFileBytes) {
+    const auto tooLarge = [&] {
         messages.append(QStringLiteral("The bookmarks file “%1” is too large to read (over %2 MiB).")
-                            .arg(file.fileName(), QString::number(maximumFileBytes / 1024 / 1024)));
+                            .arg(path, QString::number(maximumFileBytes / 1024 / 1024)));
         return QByteArray();
-    }
-    QByteArray bytes = file.readAll();
+    };
+    if (file.size() > maximumFileBytes)
+        return tooLarge();
+    QByteArray bytes = file.read(maximumFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        messages.append(QStringLiteral("The bookmarks file “%1” cannot be read: %2.").arg(file.fileName(),
-                                                                                        file.errorString()));
+        messages.append(
+            QStringLiteral("The bookmarks file “%1” cannot be read: %2.").arg(path, file.errorString()));
         return QByteArray();
     }
+    if (bytes.size() > maximumFileBytes)
+        return tooLarge();
     return bytes;
 }
 
 // The whole reading; `use` tells what the caller does with the tree.
 ImportResult readBookmarks(const QString& path, XbelUse use)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Any size: XBEL is read as a stream, and the other formats check
+    // their own limits.
+    const OpenedFile opened = openRegularFile(path, std::numeric_limits<qint64>::max());
+    if (!opened.file) {
         ImportResult result;
         result.root = folderNode(TNBookmarkTypeRoot, QString());
         result.messages.append(
-            QStringLiteral("The bookmarks file “%1” cannot be opened: %2.").arg(path, file.errorString()));
+            QStringLiteral("The bookmarks file “%1” cannot be opened: %2.").arg(path, opened.reason));
         return result;
     }
+    QFile& file = *opened.file;
     const BookmarkFormat format = detectBookmarkFormat(file.peek(formatDetectionBytes));
     // The host's own file is XBEL whatever it holds: the XML reader says
     // where one that is broken breaks.
@@ -59,7 +70,7 @@ ImportResult readBookmarks(const QString& path, XbelUse use)
         break;
     case BookmarkFormat::NetscapeHtml:
     case BookmarkFormat::ChromiumJson: {
-        const QByteArray bytes = wholeFile(file, notes);
+        const QByteArray bytes = wholeFile(file, path, notes);
         if (bytes.isEmpty())
             result.root = folderNode(TNBookmarkTypeRoot, QString());
         else if (format == BookmarkFormat::NetscapeHtml)
@@ -90,10 +101,8 @@ ImportResult readBookmarks(const QString& path, XbelUse use)
 
 BookmarkFormat detectBookmarkFileFormat(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return BookmarkFormat::Unknown;
-    return detectBookmarkFormat(file.read(formatDetectionBytes));
+    const OpenedFile opened = openRegularFile(path, std::numeric_limits<qint64>::max());
+    return opened.file ? detectBookmarkFormat(opened.file->read(formatDetectionBytes)) : BookmarkFormat::Unknown;
 }
 
 ImportResult importBookmarks(const QString& path)

@@ -1,14 +1,21 @@
 #include "bookmarkimport/browserprofiles.h"
 
+#include "bookmarkimport/regularfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace bookmarkimport {
 
@@ -40,6 +47,36 @@ const BrowserFolder chromiumFolders[] = {
     {"Opera", "opera", true},
 };
 
+// A profile list is some KiB, Chromium's "Local State" some hundred: a
+// larger one is no browser's, and is not read.
+constexpr qint64 maximumProfileListBytes = qint64(16) * 1024 * 1024;
+
+// A file as the system knows it, whichever path leads to it.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The bookmark files found so far, so that a file reached by several paths
+// (profiles listed again and again, a folder linked into another) is
+// offered once.
+using SeenFiles = std::set<FileIdentity>;
+
+// True when `path` is a regular file not seen before, and now seen.
+bool isNewRegularFile(const QString& path, SeenFiles& seen)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    return seen.insert({status.st_dev, status.st_ino}).second;
+}
+
+// The bytes of a browser's profile list: only a regular file (a FIFO would
+// hang the first start, /dev/zero fill the memory) of a bounded size;
+// nothing when it cannot be read.
+QByteArray profileList(const QString& path)
+{
+    const OpenedFile opened = openRegularFile(path, maximumProfileListBytes);
+    return opened.file ? opened.file->read(maximumProfileListBytes) : QByteArray();
+}
+
 QString folderOf(const BrowserFolder& known, const QString& home, const QString& configHome)
 {
     return QDir(known.inConfig ? configHome : home).filePath(QLatin1String(known.folder));
@@ -50,11 +87,11 @@ QString folderOf(const BrowserFolder& known, const QString& home, const QString&
 std::vector<std::pair<QString, QHash<QString, QString>>> iniGroups(const QString& path)
 {
     std::vector<std::pair<QString, QHash<QString, QString>>> groups;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return groups;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    const QByteArray bytes = profileList(path);
+    for (QByteArrayView rest(bytes); !rest.isEmpty();) {
+        const qsizetype end = rest.indexOf('\n');
+        const QString line = QString::fromUtf8(end < 0 ? rest : rest.first(end)).trimmed();
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             groups.emplace_back(line.mid(1, line.size() - 2), QHash<QString, QString>());
         } else if (const qsizetype equals = line.indexOf(QLatin1Char('=')); equals > 0 && !groups.empty()) {
@@ -68,7 +105,7 @@ std::vector<std::pair<QString, QHash<QString, QString>>> iniGroups(const QString
 std::vector<std::pair<QString, QString>> firefoxProfiles(const QString& folder)
 {
     std::vector<std::pair<QString, QString>> profiles; // folder, name
-    QStringList defaults;
+    QSet<QString> defaults;
     const QDir base(folder);
     const auto profilePath = [&base](const QString& path, bool relative) {
         const QString clean = QDir::cleanPath(path);
@@ -79,7 +116,7 @@ std::vector<std::pair<QString, QString>> firefoxProfiles(const QString& folder)
     };
     for (const auto& [group, keys] : iniGroups(base.filePath(QStringLiteral("profiles.ini")))) {
         if (group.startsWith(QLatin1String("Install")) && keys.contains(QStringLiteral("Default")))
-            defaults.append(profilePath(keys.value(QStringLiteral("Default")), true));
+            defaults.insert(profilePath(keys.value(QStringLiteral("Default")), true));
         if (!group.startsWith(QLatin1String("Profile")) || !keys.contains(QStringLiteral("Path")))
             continue;
         const bool relative = keys.value(QStringLiteral("IsRelative"), QStringLiteral("1")) != QLatin1String("0");
@@ -87,7 +124,7 @@ std::vector<std::pair<QString, QString>> firefoxProfiles(const QString& folder)
         if (path.isEmpty())
             continue;
         if (keys.value(QStringLiteral("Default")) == QLatin1String("1"))
-            defaults.append(path);
+            defaults.insert(path);
         profiles.emplace_back(path, keys.value(QStringLiteral("Name")));
     }
     std::stable_partition(profiles.begin(), profiles.end(),
@@ -99,12 +136,10 @@ std::vector<std::pair<QString, QString>> firefoxProfiles(const QString& folder)
 QHash<QString, QString> chromiumProfileNames(const QString& folder)
 {
     QHash<QString, QString> names;
-    QFile file(QDir(folder).filePath(QStringLiteral("Local State")));
-    if (!file.open(QIODevice::ReadOnly))
-        return names;
+    const QJsonDocument state =
+        QJsonDocument::fromJson(profileList(QDir(folder).filePath(QStringLiteral("Local State"))));
     const QJsonObject cache =
-        QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("profile")).toObject().value(
-            QLatin1String("info_cache")).toObject();
+        state.object().value(QLatin1String("profile")).toObject().value(QLatin1String("info_cache")).toObject();
     for (auto profile = cache.begin(); profile != cache.end(); ++profile)
         names.insert(profile.key(), profile.value().toObject().value(QLatin1String("name")).toString());
     return names;
@@ -116,11 +151,12 @@ QString labelled(const char* browser, const QString& profile, bool several)
     return several && !profile.isEmpty() ? QStringLiteral("%1 (%2)").arg(name, profile) : name;
 }
 
-void addFirefox(const BrowserFolder& known, const QString& folder, std::vector<BrowserBookmarks>& found)
+void addFirefox(const BrowserFolder& known, const QString& folder, SeenFiles& seen,
+                std::vector<BrowserBookmarks>& found)
 {
     std::vector<std::pair<QString, QString>> profiles;
     for (const auto& [path, name] : firefoxProfiles(folder)) {
-        if (QFileInfo(QDir(path).filePath(QStringLiteral("places.sqlite"))).isFile())
+        if (isNewRegularFile(QDir(path).filePath(QStringLiteral("places.sqlite")), seen))
             profiles.emplace_back(path, name.isEmpty() ? QFileInfo(path).fileName() : name);
     }
     // The default profiles come first.
@@ -131,7 +167,8 @@ void addFirefox(const BrowserFolder& known, const QString& folder, std::vector<B
     }
 }
 
-void addChromium(const BrowserFolder& known, const QString& folder, std::vector<BrowserBookmarks>& found)
+void addChromium(const BrowserFolder& known, const QString& folder, SeenFiles& seen,
+                 std::vector<BrowserBookmarks>& found)
 {
     const QDir base(folder);
     QStringList profiles = base.entryList({QStringLiteral("Profile *")}, QDir::Dirs);
@@ -146,7 +183,7 @@ void addChromium(const BrowserFolder& known, const QString& folder, std::vector<
     std::vector<std::pair<QString, QString>> existing;
     for (const QString& profile : profiles) {
         const QString path = QDir::cleanPath(base.filePath(profile + QStringLiteral("/Bookmarks")));
-        if (QFileInfo(path).isFile())
+        if (isNewRegularFile(path, seen))
             existing.emplace_back(path, names.value(profile, profile == QLatin1String(".") ? QString() : profile));
     }
     // "Default" first, when it is there.
@@ -160,10 +197,11 @@ void addChromium(const BrowserFolder& known, const QString& folder, std::vector<
 std::vector<BrowserBookmarks> findBrowserBookmarks(const QString& home, const QString& configHome)
 {
     std::vector<BrowserBookmarks> found;
+    SeenFiles seen;
     for (const BrowserFolder& known : firefoxFolders)
-        addFirefox(known, folderOf(known, home, configHome), found);
+        addFirefox(known, folderOf(known, home, configHome), seen, found);
     for (const BrowserFolder& known : chromiumFolders)
-        addChromium(known, folderOf(known, home, configHome), found);
+        addChromium(known, folderOf(known, home, configHome), seen, found);
     return found;
 }
 

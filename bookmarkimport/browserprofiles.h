@@ -22,7 +22,9 @@ struct BrowserBookmarks {
 // The bookmark files of the browsers installed in the usual ways: Firefox
 // family profiles by their profiles.ini (places.sqlite), Chromium family
 // profiles ("Bookmarks"), the default profile of each browser first. Only
-// files that exist; nothing is opened but the browsers' profile lists.
+// regular files that exist, each once however many profiles or links lead
+// to it; nothing is opened but the browsers' profile lists, and those only
+// when they are regular files of a bounded size.
 std::vector<BrowserBookmarks> findBrowserBookmarks();
 // The same under `home`, with `configHome` for ~/.config.
 std::vector<BrowserBookmarks> findBrowserBookmarks(const QString& home, const QString& configHome);

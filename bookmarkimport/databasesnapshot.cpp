@@ -1,5 +1,7 @@
 #include "bookmarkimport/databasesnapshot.h"
 
+#include "bookmarkimport/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -27,7 +29,15 @@ bool isLockedByAnotherProcess(int descriptor)
     return fcntl(descriptor, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-bool copyFile(QFile& source, const QString& target, QString& error)
+QString tooLargeTogether()
+{
+    return QStringLiteral("the database and its log are larger than %1 MiB, more than a browser's database holds")
+        .arg(DatabaseSnapshot::maximumSnapshotBytes / 1024 / 1024);
+}
+
+// Copies at most `budget` bytes, taking what it copied off the budget: a
+// file may grow while it is copied.
+bool copyFile(QFile& source, const QString& target, qint64& budget, QString& error)
 {
     QFile copy(target);
     if (!copy.open(QIODevice::WriteOnly)) {
@@ -43,6 +53,11 @@ bool copyFile(QFile& source, const QString& target, QString& error)
         }
         if (read == 0)
             break;
+        if (read > budget) {
+            error = tooLargeTogether();
+            return false;
+        }
+        budget -= read;
         if (copy.write(chunk.constData(), read) != read) {
             error = copy.errorString();
             return false;
@@ -59,9 +74,10 @@ bool copyFile(QFile& source, const QString& target, QString& error)
 
 std::unique_ptr<DatabaseSnapshot> DatabaseSnapshot::take(const QString& path, QString& error)
 {
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-        error = source.errorString();
+    qint64 budget = maximumSnapshotBytes;
+    const OpenedFile source = openRegularFile(path, budget);
+    if (!source.file) {
+        error = source.problem == OpenedFile::Problem::TooLarge ? tooLargeTogether() : source.reason;
         return nullptr;
     }
     std::unique_ptr<DatabaseSnapshot> snapshot(new DatabaseSnapshot);
@@ -70,17 +86,24 @@ std::unique_ptr<DatabaseSnapshot> DatabaseSnapshot::take(const QString& path, QS
         error = snapshot->_folder->errorString();
         return nullptr;
     }
-    snapshot->_wasInUse = isLockedByAnotherProcess(source.handle());
+    snapshot->_wasInUse = isLockedByAnotherProcess(source.file->handle());
     snapshot->_path = snapshot->_folder->filePath(QFileInfo(path).fileName());
     // The log before the database: a checkpoint between the two copies then
     // finds its pages in the database already, and replaying them again
     // writes what is there.
     for (const char* suffix : {"-wal", "-journal"}) {
-        QFile log(path + QLatin1String(suffix));
-        if (log.open(QIODevice::ReadOnly) && !copyFile(log, snapshot->_path + QLatin1String(suffix), error))
+        const QString logPath = path + QLatin1String(suffix);
+        // Room for the database as it is now, too.
+        OpenedFile log = openRegularFile(logPath, budget - source.file->size());
+        if (log.problem == OpenedFile::Problem::Missing)
+            continue;
+        QString why = log.problem == OpenedFile::Problem::TooLarge ? tooLargeTogether() : log.reason;
+        if (!log.file || !copyFile(*log.file, snapshot->_path + QLatin1String(suffix), budget, why)) {
+            error = QStringLiteral("its log “%1” is not copied: %2").arg(logPath, why);
             return nullptr;
+        }
     }
-    if (!copyFile(source, snapshot->_path, error))
+    if (!copyFile(*source.file, snapshot->_path, budget, error))
         return nullptr;
     return snapshot;
 }

@@ -18,8 +18,19 @@ namespace bookmarkimport {
 // The copy is read with the log applied, takes no lock on the browser's
 // files and writes none of them: SQLite may replay the log or roll back the
 // journal, but only in the copy.
+//
+// Only regular files are copied (a log that is a FIFO or a link to
+// /dev/zero is refused, naming it), and no more than maximumSnapshotBytes
+// in all. The copy goes when the snapshot goes, or at once when taking it
+// fails.
 class DatabaseSnapshot {
 public:
+    // The database and its log together. Firefox keeps places.sqlite and
+    // favicons.sqlite far smaller (it expires history to stay within tens of
+    // MiB), while the temporary folder is often in memory: more than this is
+    // no browser's database, and is not copied.
+    static constexpr qint64 maximumSnapshotBytes = qint64(1) << 30;
+
     // Null when the file cannot be read, with the reason in `error`.
     static std::unique_ptr<DatabaseSnapshot> take(const QString& path, QString& error);
     ~DatabaseSnapshot();

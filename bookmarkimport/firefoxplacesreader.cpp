@@ -143,22 +143,31 @@ public:
         if (roots.size() <= 1 && !_rows.empty())
             _missing.append(QStringLiteral("the names of its top folders"));
 
-        QSet<qint64> placed;
+        // Each folder is built once, where it is first met: a damaged or
+        // hostile file may list one under several parents, or inside itself,
+        // and the tree would grow without end. The top folders have their
+        // places already; tags are folders of bookmarks again, which Firefox
+        // shows elsewhere.
+        QSet<qint64> topFolders{*root};
+        for (const qint64 id : roots)
+            topFolders.insert(id);
+        _built = topFolders;
+        QSet<qint64> shown;
         for (const KnownRoot& known : knownRoots) {
             if (!roots.contains(QLatin1String(known.guid)))
                 continue;
-            const qint64 id = roots.value(QLatin1String(known.guid));
+            if (shown.contains(roots.value(QLatin1String(known.guid)))) {
+                ++_repeated;
+                continue;
+            }
+            shown.insert(roots.value(QLatin1String(known.guid)));
             BookmarkNode folder = folderNode(known.type, QLatin1String(known.title));
-            addChildren(id, folder, 1);
-            placed.insert(id);
+            addChildren(roots.value(QLatin1String(known.guid)), folder, 1);
             if (known.keptEmpty || !folder.children.empty())
                 _result.root.children.push_back(std::move(folder));
         }
-        // Tags are folders of bookmarks again: Firefox shows them elsewhere.
-        if (roots.contains(QLatin1String(tagsGuid)))
-            placed.insert(roots.value(QLatin1String(tagsGuid)));
-        for (size_t at : _children.value(*root)) {
-            if (!placed.contains(_rows[at].id))
+        for (size_t at : childrenOf(*root)) {
+            if (!topFolders.contains(_rows[at].id))
                 addEntry(_rows[at], _result.root, 1);
         }
         if (!_missing.isEmpty()) {
@@ -166,6 +175,12 @@ public:
                 QStringLiteral("The bookmarks file “%1” lacks %2, made by another Firefox version perhaps: the "
                                "bookmarks are imported without them.")
                     .arg(_path, _missing.join(QStringLiteral(", "))));
+        }
+        if (_repeated > 0) {
+            _result.messages.append(
+                QStringLiteral("The bookmarks file “%1” lists folders more than once or inside themselves (%2 times): "
+                               "each folder is imported once, where it is first found.")
+                    .arg(_path, QString::number(_repeated)));
         }
         if (_leftOut) {
             _result.messages.append(QStringLiteral("Bookmarks of “%1” nested deeper than %2 levels are left out.")
@@ -204,9 +219,16 @@ private:
         return ids;
     }
 
+    const std::vector<size_t>& childrenOf(qint64 id) const
+    {
+        static const std::vector<size_t> none;
+        const auto found = _children.constFind(id);
+        return found == _children.cend() ? none : *found;
+    }
+
     void addChildren(qint64 id, BookmarkNode& folder, int depth)
     {
-        for (size_t at : _children.value(id)) {
+        for (size_t at : childrenOf(id)) {
             if (depth >= maximumDepth) {
                 _leftOut = true;
                 return;
@@ -222,6 +244,11 @@ private:
         if (type == typeBookmark) {
             parent.children.push_back(bookmarkNode(row.title, row.url));
         } else if (type == typeFolder) {
+            if (_built.contains(row.id)) {
+                ++_repeated;
+                return;
+            }
+            _built.insert(row.id);
             BookmarkNode folder = folderNode(TNBookmarkTypeFolder, row.title);
             addChildren(row.id, folder, depth);
             parent.children.push_back(std::move(folder));
@@ -234,6 +261,8 @@ private:
     ImportResult& _result;
     std::vector<Row> _rows;
     QHash<qint64, std::vector<size_t>> _children;
+    QSet<qint64> _built;
+    qsizetype _repeated = 0;
     QStringList _missing;
     bool _hasGuid = false;
     bool _leftOut = false;

@@ -1,128 +1,99 @@
 #include "bookmarkimport/netscapehtmlreader.h"
 
 #include "bookmarkimport/bookmarkicon.h"
-#include "platform/quietlibxml.h"
+#include "bookmarkimport/htmltokenizer.h"
+#include "bookmarkimport/textencoding.h"
 #include "sharedconstants/tnsharedconstants.h"
+#include "utility/characterreferences.h"
+#include "utility/utf8.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
-
-#include <climits>
-#include <memory>
+#include <optional>
 
 namespace bookmarkimport {
 
 namespace {
 
-constexpr int parseOptions = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER |
-                             HTML_PARSE_NOIMPLIED | HTML_PARSE_NODEFDTD | HTML_PARSE_COMPACT;
-
-bool hasName(const xmlNode* node, const char* name)
+// Tags that begin an entry of their own: when an export leaves a tag
+// open, its text ends at the next of these.
+bool beginsEntry(const std::string& name)
 {
-    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name);
+    return name == "a" || name == "h3" || name == "dl" || name == "dt" || name == "dd" || name == "hr";
 }
 
-// Elements that begin an entry of their own: when an export leaves a tag
-// open, the parser hangs the next entries inside it.
-bool beginsEntry(const xmlNode* node)
+QString attribute(const HtmlToken& tag, std::string_view name)
 {
-    for (const char* name : {"a", "h3", "dl", "dt", "dd", "hr"}) {
-        if (hasName(node, name))
-            return true;
-    }
-    return false;
+    const std::optional<std::string> value = htmlAttribute(tag.text, name);
+    return value ? QString::fromStdString(*value) : QString();
 }
 
-// The next node in document order within `top`, entering children unless
-// `skipChildren`; calls leave with each element whose subtree is done.
-template <typename Leave>
-const xmlNode* nextNode(const xmlNode* node, const xmlNode* top, bool skipChildren, const Leave& leave)
+// The character set the file's <META> declares, lower case; empty when it
+// declares none before its first list.
+std::string declaredCharset(std::string_view bytes)
 {
-    if (!skipChildren && node->children)
-        return node->children;
-    for (;;) {
-        if (node->type == XML_ELEMENT_NODE)
-            leave(node);
-        if (node->next)
-            return node->next;
-        node = node->parent;
-        if (!node || node == top)
-            return nullptr;
-    }
-}
-
-// An entry's own words: its text, not that of entries hung inside it.
-QString ownText(const xmlNode* element)
-{
-    QByteArray text;
-    const xmlNode* node = element->children;
-    while (node) {
-        if (node->type == XML_TEXT_NODE && node->content)
-            text.append(reinterpret_cast<const char*>(node->content));
-        node = nextNode(node, element, beginsEntry(node), [](const xmlNode*) {});
-    }
-    return QString::fromUtf8(text).simplified();
-}
-
-QString attribute(const xmlNode* element, const char* name)
-{
-    for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
-        if (!xmlStrEqual(attribute->name, BAD_CAST name))
+    HtmlTokenizer tokens(bytes);
+    for (HtmlToken token = tokens.next(); token.kind != HtmlToken::Kind::End; token = tokens.next()) {
+        if (token.kind != HtmlToken::Kind::StartTag)
             continue;
-        std::unique_ptr<xmlChar, void (*)(void*)> value(
-            xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute)), xmlFree);
-        return value ? QString::fromUtf8(reinterpret_cast<const char*>(value.get())) : QStringLiteral("");
-    }
-    return QString();
-}
-
-// Opening against closing tags of the three that hold entries, in the
-// bytes as written (the tree closes what the file left open).
-QString unclosedTags(const QByteArray& bytes)
-{
-    struct Count {
-        const char* name;
-        qsizetype opened = 0;
-        qsizetype closed = 0;
-    };
-    Count counts[] = {{"dl"}, {"h3"}, {"a"}};
-    const auto isEnd = [&bytes](qsizetype at) {
-        if (at >= bytes.size())
-            return true;
-        const char c = bytes[at];
-        return c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-    };
-    for (qsizetype at = bytes.indexOf('<'); at >= 0; at = bytes.indexOf('<', at + 1)) {
-        if (QByteArrayView(bytes).sliced(at).startsWith("<!--")) {
-            at = bytes.indexOf("-->", at + 4);
-            if (at < 0)
-                break;
+        if (token.name == "dl" || token.name == "dt")
+            break;
+        if (token.name != "meta")
             continue;
+        std::string charset = htmlAttribute(token.text, "charset").value_or(std::string());
+        if (charset.empty()) {
+            const std::string content = QString::fromStdString(htmlAttribute(token.text, "content").value_or(""))
+                                            .toLower()
+                                            .toStdString();
+            const size_t at = content.find("charset=");
+            if (at != std::string::npos)
+                charset = content.substr(at + 8);
         }
-        const bool closing = at + 1 < bytes.size() && bytes[at + 1] == '/';
-        const qsizetype nameAt = at + (closing ? 2 : 1);
-        for (Count& count : counts) {
-            const qsizetype length = qstrlen(count.name);
-            if (nameAt + length <= bytes.size() &&
-                qstrnicmp(bytes.constData() + nameAt, count.name, length) == 0 && isEnd(nameAt + length)) {
-                ++(closing ? count.closed : count.opened);
-                break;
-            }
-        }
+        QString name = QString::fromStdString(charset).trimmed().toLower();
+        name = name.left(name.indexOf(QLatin1Char(';'))).remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+        if (!name.isEmpty())
+            return name.toStdString();
     }
-    QStringList open;
-    for (const Count& count : counts) {
-        if (count.opened > count.closed) {
-            open.append(QStringLiteral("%1 <%2>")
-                            .arg(QString::number(count.opened - count.closed), QString::fromLatin1(count.name).toUpper()));
-        }
-    }
-    return open.join(QStringLiteral(", "));
+    return std::string();
 }
 
-// Builds the tree while the document is walked. Folders are only ever
-// added as the last child of the innermost open one, so pointers to the
-// open ones stay good.
+// The file's text as UTF-8, by its byte order mark, else the character set
+// it declares, else UTF-8 when it is that, else Windows-1252 as browsers
+// read it. A set not known here is told, and the bytes read as UTF-8.
+std::string_view textOf(const QByteArray& bytes, std::string& converted, const QString& path, QStringList& messages)
+{
+    const std::string_view raw(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (raw.starts_with("\xEF\xBB\xBF"))
+        return raw.substr(3);
+    std::string charset;
+    if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
+        charset = "utf-16";
+    } else {
+        charset = declaredCharset(raw);
+        // Read by an ASCII reader, the declaration cannot mean UTF-16; Latin-1
+        // and ASCII files are Windows-1252 ones, as browsers read them.
+        if (charset.starts_with("utf-16") || charset == "utf8")
+            charset = "utf-8";
+        else if (charset == "iso-8859-1" || charset == "latin1" || charset == "us-ascii" || charset == "ascii")
+            charset = "windows-1252";
+        if (charset.empty())
+            charset = utf8::isValid(raw) ? "utf-8" : "windows-1252";
+    }
+    if (charset == "utf-8")
+        return raw;
+    std::optional<std::string> text = convertToUtf8(raw, charset);
+    if (!text) {
+        messages.append(
+            QStringLiteral("The bookmarks file “%1” is written in “%2”, a character set not known here: it is read as "
+                           "UTF-8.")
+                .arg(path, QString::fromStdString(charset)));
+        return raw;
+    }
+    converted = std::move(*text);
+    return converted;
+}
+
+// Builds the tree as the tags come. Folders are only ever added as the
+// last child of the innermost open one, so pointers to the open ones stay
+// good while they are open.
 class TreeBuilder {
 public:
     explicit TreeBuilder(BookmarkNode& root)
@@ -132,29 +103,67 @@ public:
     }
 
     bool leftOut() const { return _leftOut; }
-
-    void enter(const xmlNode* element)
+    // Opening against closing tags of the three that hold entries, as
+    // written (nothing is closed for the file).
+    QString unclosedTags() const
     {
-        if (hasName(element, "dl")) {
-            enterList();
-        } else if (hasName(element, "h3")) {
-            addFolder(element);
-        } else if (hasName(element, "a")) {
-            addBookmark(element);
+        QStringList open;
+        for (const Count& count : _counts) {
+            if (count.opened > count.closed)
+                open.append(QStringLiteral("%1 <%2>").arg(QString::number(count.opened - count.closed),
+                                                          QString::fromLatin1(count.name).toUpper()));
         }
+        return open.join(QStringLiteral(", "));
     }
 
-    void leave(const xmlNode* element)
+    void take(const HtmlToken& token)
     {
-        if (hasName(element, "dl") && _open.size() > 1) {
-            _open.pop_back();
-            _heading = noHeading;
+        switch (token.kind) {
+        case HtmlToken::Kind::Text:
+            if (_titled)
+                _title.append(token.text);
+            break;
+        case HtmlToken::Kind::StartTag:
+            count(token.name, &Count::opened);
+            if (beginsEntry(token.name))
+                endTitle();
+            if (token.name == "dl")
+                enterList();
+            else if (token.name == "h3")
+                addFolder(token);
+            else if (token.name == "a")
+                addBookmark(token);
+            break;
+        case HtmlToken::Kind::EndTag:
+            count(token.name, &Count::closed);
+            if (beginsEntry(token.name))
+                endTitle();
+            if (token.name == "dl")
+                leaveList();
+            break;
+        case HtmlToken::Kind::End:
+            endTitle();
+            break;
         }
     }
 
 private:
     static constexpr qsizetype noHeading = -1;
     static constexpr qsizetype headingLeftOut = -2;
+
+    struct Count {
+        const char* name;
+        qsizetype opened = 0;
+        qsizetype closed = 0;
+    };
+
+    void count(const std::string& name, qsizetype Count::*which)
+    {
+        for (Count& count : _counts) {
+            if (name == count.name)
+                ++(count.*which);
+        }
+    }
 
     // Each list opens the folder its heading named, or goes on with the
     // folder it stands in.
@@ -171,7 +180,15 @@ private:
         _open.push_back(list);
     }
 
-    void addFolder(const xmlNode* element)
+    void leaveList()
+    {
+        if (_open.size() > 1) {
+            _open.pop_back();
+            _heading = noHeading;
+        }
+    }
+
+    void addFolder(const HtmlToken& tag)
     {
         BookmarkNode* parent = _open.back().folder;
         if (!parent || _open.back().depth >= maximumDepth) {
@@ -181,15 +198,16 @@ private:
         }
         const QString* type = &TNBookmarkTypeFolder;
         if (parent == &_root && !_hasBar &&
-            attribute(element, "personal_toolbar_folder").compare(u"true", Qt::CaseInsensitive) == 0) {
+            attribute(tag, "personal_toolbar_folder").compare(u"true", Qt::CaseInsensitive) == 0) {
             type = &TNBookmarkTypeBookmarkBar;
             _hasBar = true;
         }
-        parent->children.push_back(folderNode(*type, ownText(element)));
+        parent->children.push_back(folderNode(*type, QString()));
         _heading = static_cast<qsizetype>(parent->children.size()) - 1;
+        beginTitle(*parent);
     }
 
-    void addBookmark(const xmlNode* element)
+    void addBookmark(const HtmlToken& tag)
     {
         _heading = noHeading;
         BookmarkNode* parent = _open.back().folder;
@@ -198,7 +216,25 @@ private:
             return;
         }
         parent->children.push_back(
-            bookmarkNode(ownText(element), attribute(element, "href"), iconFromDataUrl(attribute(element, "icon"))));
+            bookmarkNode(QString(), attribute(tag, "href"), iconFromDataUrl(attribute(tag, "icon"))));
+        beginTitle(*parent);
+    }
+
+    // The entry just added takes the text up to its end, or to the next
+    // entry's beginning.
+    void beginTitle(BookmarkNode& parent)
+    {
+        _titled = &parent;
+        _title.clear();
+    }
+
+    void endTitle()
+    {
+        if (!_titled)
+            return;
+        _titled->children.back().title =
+            QString::fromStdString(stringByReplacingCharacterReferences(_title)).simplified();
+        _titled = nullptr;
     }
 
     // A list and the folder it fills (none when left out), with the
@@ -213,6 +249,10 @@ private:
     qsizetype _heading = noHeading;
     bool _hasBar = false;
     bool _leftOut = false;
+    // The folder whose last child's title is being read, if any.
+    BookmarkNode* _titled = nullptr;
+    std::string _title;
+    Count _counts[3] = {{"dl"}, {"h3"}, {"a"}};
 };
 
 } // namespace
@@ -221,32 +261,20 @@ ImportResult readNetscapeHtml(const QByteArray& bytes, const QString& path)
 {
     ImportResult result;
     result.root = folderNode(TNBookmarkTypeRoot, QString());
-    if (bytes.isEmpty() || bytes.size() > INT_MAX) {
-        result.messages.append(bytes.isEmpty() ? QStringLiteral("The bookmarks file “%1” is empty.").arg(path)
-                                               : QStringLiteral("The bookmarks file “%1” is too large.").arg(path));
+    if (bytes.isEmpty()) {
+        result.messages.append(QStringLiteral("The bookmarks file “%1” is empty.").arg(path));
         return result;
     }
-    static const bool initialized = (xmlInitParser(), true);
-    (void)initialized;
-    std::unique_ptr<xmlDoc, void (*)(xmlDoc*)> document(nullptr, xmlFreeDoc);
-    {
-        // Exports break HTML's rules everywhere (a <DT> is never closed): the
-        // parser's complaints say nothing here.
-        const platform::QuietLibxml quiet;
-        document.reset(htmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                      parseOptions));
-    }
+    std::string converted;
+    HtmlTokenizer tokens(textOf(bytes, converted, path, result.messages));
     TreeBuilder builder(result.root);
-    if (document) {
-        const xmlNode* top = reinterpret_cast<const xmlNode*>(document.get());
-        const auto leave = [&builder](const xmlNode* element) { builder.leave(element); };
-        for (const xmlNode* node = document->children; node; node = nextNode(node, top, false, leave)) {
-            if (node->type == XML_ELEMENT_NODE)
-                builder.enter(node);
-        }
-    }
+    HtmlToken token;
+    do {
+        token = tokens.next();
+        builder.take(token);
+    } while (token.kind != HtmlToken::Kind::End);
 
-    const QString unclosed = unclosedTags(bytes);
+    const QString unclosed = builder.unclosedTags();
     if (!unclosed.isEmpty()) {
         result.messages.append(QStringLiteral("The bookmarks file “%1” leaves %2 unclosed; it may be cut off. %3")
                                    .arg(path, unclosed,

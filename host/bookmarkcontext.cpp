@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #include <QPixmap>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace {
 
 bool isFolderType(const QString& type)
@@ -62,6 +65,12 @@ BookmarkContext::BookmarkContext(const QString& path)
     const bookmarkimport::ImportResult read = bookmarkimport::readBookmarksToShow(path);
     _root->_title = read.root.title;
     addChildren(read.root, _root);
+    // The box may go unseen (a picture's run, a window opened elsewhere):
+    // standard error keeps each problem, one line each.
+    for (const QString& message : read.messages) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                     message.simplified().toLocal8Bit().constData());
+    }
     if (!read.messages.isEmpty())
         platform::presentError({read.messages.join(QLatin1Char(' ')).toStdString()});
 }

@@ -256,7 +256,11 @@ int main(int argc, char** argv)
     HostOptions options;
     options.bookmarksPath = parser.value(commandLine.bookmarks);
     if (!options.bookmarksPath.isEmpty() && !QFileInfo(options.bookmarksPath).isFile()) {
-        complain(QStringLiteral("no bookmarks file %1").arg(options.bookmarksPath));
+        // A FIFO would keep the window waiting for a writer, a device such as
+        // /dev/zero reading for ever.
+        complain(QFileInfo::exists(options.bookmarksPath)
+                     ? QStringLiteral("the bookmarks file %1 is not a regular file").arg(options.bookmarksPath)
+                     : QStringLiteral("no bookmarks file %1").arg(options.bookmarksPath));
         return 2;
     }
     options.opensBrowser =

@@ -1,5 +1,6 @@
 #include "bookmarkimport/bookmarkformat.h"
 #include "bookmarkimport/bookmarkimporter.h"
+#include "bookmarkimport/netscapehtmlreader.h"
 
 #include "importfixture.h"
 
@@ -102,6 +103,37 @@ TEST_F(ImportTest, BookmarksHtmlGivesFoldersTheBarIconsAndEachKind)
               "smart:Search<https://search.example/?q=%s>], Second bar[], C<https://c.example/>]");
     const bookmarkimport::ImportResult result = importBookmarks(QString::fromStdString(path));
     EXPECT_EQ(result.root.children[0].children[0].iconUrl.toStdString(), icon);
+}
+
+// Markup that trips a reader that splits on '<' and '>' alone.
+TEST(BookmarksHtmlMarkupTest, ReadAsBrowsersReadIt)
+{
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string outline;
+    };
+    const Case cases[] = {
+        {"tags in a comment", "<DL><!-- <DT><A HREF='x'>Gone</A> --><DT><A HREF='https://a.example/'>A</A></DL>",
+         "[A<https://a.example/>]"},
+        {"tags in a script", "<script>document.write('<DT><A HREF=x>Gone</A>')</script><DL><DT><A HREF=y>Y</A></DL>",
+         "[Y<y>]"},
+        {"a title never closed", "<TITLE>Bookmarks<DL><DT><A HREF=y>Y</A></DL>", "[Y<y>]"},
+        {"'>' inside quotes and bare values",
+         "<dl><dt><a icon='' href=\"https://a.example/?a>b\" add_date=1>A &lt;b&gt;</a></dl>",
+         "[A <b><https://a.example/?a>b>]"},
+        {"'<' as text and markup inside a title",
+         "<DL><DT><A HREF=\"https://a.example/\">1 < 2 and <b>bold</b>&nbsp;&eacute;</A></DL>",
+         "[1 < 2 and bold é<https://a.example/>]"},
+        {"a heading's text ends at the next entry",
+         "<DL><DT><H3>Folder<DD>About it<DL><DT><A HREF=y>Y<DT><A HREF=z>Z</DL></DL>", "[Folder[Y<y>, Z<z>]]"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const bookmarkimport::ImportResult result =
+            bookmarkimport::readNetscapeHtml(QByteArray::fromStdString(row.html), QStringLiteral("bookmarks.html"));
+        EXPECT_EQ(outline(result.root), row.outline);
+    }
 }
 
 TEST_F(ImportTest, ChromiumBookmarksGiveTheBarAndTheOtherRoots)
