@@ -62,6 +62,10 @@ public:
     // Without a context it builds a detached feed record instead, kept by the
     // parser until taken with takeDetachedFeed().
     RSSFeed* parseWithManagedObjectContext(ManagedObjectContext* context);
+    // Why the articles of a long document could not be staged while it was
+    // merged ("disk full"); the merge then stopped part way and the caller
+    // must give it up. Nothing when staging never failed.
+    const std::optional<std::string>& stagingFailure() const { return _stagingFailure; }
     std::unique_ptr<RSSFeed> takeDetachedFeed();
 
     // Sets numberOfUnreadArticles to the number of unread articles, writing
@@ -76,4 +80,5 @@ private:
     std::optional<platform::XMLNode> _feedNode;
     std::string _documentFailure;
     std::unique_ptr<RSSFeed> _detachedFeed;
+    std::optional<std::string> _stagingFailure;
 };
