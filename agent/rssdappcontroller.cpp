@@ -192,10 +192,15 @@ void RSSDAppController::_refreshNextFeeds()
         _feedURLs.erase(feedURL);
 }
 
+// A stored feed with such an address says why in its state, for the
+// person who lists the feeds rather than reads the agent's output.
 void RSSDAppController::_leaveOut(const std::string& feedURL, const char* reason)
 {
     _leftOut = true;
     std::cerr << "rssd: left out \"" << subscriptions::addressForDisplay(feedURL) << "\": " << reason << std::endl;
+    FetchOutcome outcome;
+    outcome.error = reason;
+    _recordOutcome(feedURL, _fetchStateOf(feedURL), outcome);
 }
 
 void RSSDAppController::downloadDecideDestinationWithSuggestedFilename(platform::Download& download, const std::string&)

@@ -55,12 +55,13 @@ TEST(RssdArguments, AnOptionRssdDoesNotKnowIsRefusedBeforeAnythingIsSetUp)
 using LeftOutTest = RefreshTest;
 
 // Each is in the run's count, starts no download and is named once; when
-// nothing is left the run ends as after its last download.
+// nothing is left the run ends as after its last download. A stored feed
+// with such an address is left out too, its state saying why.
 TEST_F(LeftOutTest, TextThatGivesNoDownloadIsLeftOutAndTheRestIsRefreshed)
 {
     serve("good.xml", rss("Good"));
     const QString good = QString::fromStdString(server.url("/good.xml"));
-    subscribe({server.url("/good.xml")});
+    subscribe({server.url("/good.xml"), "feed:notaurl"});
     struct Case {
         const char* name;
         QStringList arguments;
@@ -78,12 +79,13 @@ TEST_F(LeftOutTest, TextThatGivesNoDownloadIsLeftOutAndTheRestIsRefreshed)
          {"--force", "ftp://ann:secret@example.org/feed"},
          {"\"ftp://ann:***@example.org/feed\": not an http or https address"},
          2},
+        {"stored", {}, {"\"feed:notaurl\": not an http or https address"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         notices.clear();
         EXPECT_EQ(refresh(c.arguments), RSSDLeftOutStatus);
-        expectWholeRun(static_cast<int>(c.named.size()) + (c.arguments.contains(good) ? 1 : 0));
+        expectWholeRun(static_cast<int>(c.named.size()) + (c.arguments.contains(good) || c.arguments.isEmpty() ? 1 : 0));
         QStringList said = errors.split('\n', Qt::SkipEmptyParts);
         for (QString& line : said)
             line.remove(0, QStringLiteral("rssd: left out ").size());
@@ -93,7 +95,10 @@ TEST_F(LeftOutTest, TextThatGivesNoDownloadIsLeftOutAndTheRestIsRefreshed)
         EXPECT_EQ(said, expected) << errors.toStdString();
         EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), c.articles);
     }
-    EXPECT_EQ(server.statistics().requests, 1u) << "only the address was asked for";
+    EXPECT_EQ(server.statistics().requests, 2u) << "only the address was asked for";
+    EXPECT_EQ(queryText("SELECT error FROM feed_state JOIN feed ON feed.id = feed_state.feed"
+                        " WHERE feedURL = 'feed:notaurl'"),
+              "not an http or https address");
 }
 
 } // namespace
