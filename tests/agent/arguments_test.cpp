@@ -85,7 +85,8 @@ TEST_F(LeftOutTest, TextThatGivesNoDownloadIsLeftOutAndTheRestIsRefreshed)
         SCOPED_TRACE(c.name);
         notices.clear();
         EXPECT_EQ(refresh(c.arguments), RSSDLeftOutStatus);
-        expectWholeRun(static_cast<int>(c.named.size()) + (c.arguments.contains(good) || c.arguments.isEmpty() ? 1 : 0));
+        const bool refreshesGood = c.arguments.contains(good) || c.arguments.isEmpty();
+        expectWholeRun(static_cast<int>(c.named.size()) + (refreshesGood ? 1 : 0));
         QStringList said = errors.split('\n', Qt::SkipEmptyParts);
         for (QString& line : said)
             line.remove(0, QStringLiteral("rssd: left out ").size());
