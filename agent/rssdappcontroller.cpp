@@ -54,6 +54,16 @@ std::chrono::seconds downloadTimeLimit()
     return std::chrono::seconds(value >= 1 && value <= 86'400 ? value : 300);
 }
 
+// Text as given may hold terminal controls: they are shown, not obeyed.
+std::string shownOnTerminal(std::string text)
+{
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return text;
+}
+
 } // namespace
 
 RSSDAppController::RSSDAppController()
@@ -197,7 +207,8 @@ void RSSDAppController::_refreshNextFeeds()
 void RSSDAppController::_leaveOut(const std::string& feedURL, const char* reason)
 {
     _leftOut = true;
-    std::cerr << "rssd: left out \"" << subscriptions::addressForDisplay(feedURL) << "\": " << reason << std::endl;
+    std::cerr << "rssd: left out \"" << shownOnTerminal(subscriptions::addressForDisplay(feedURL)) << "\": " << reason
+              << std::endl;
     FetchOutcome outcome;
     outcome.error = reason;
     _recordOutcome(feedURL, _fetchStateOf(feedURL), outcome);

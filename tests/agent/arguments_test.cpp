@@ -75,9 +75,10 @@ TEST_F(LeftOutTest, TextThatGivesNoDownloadIsLeftOutAndTheRestIsRefreshed)
           "\"\": not an http or https address", "\"http://\": not an http or https address",
           "\"file:///etc/passwd\": not an http or https address"},
          2},
-        {"alone, a password hidden",
-         {"--force", "ftp://ann:secret@example.org/feed"},
-         {"\"ftp://ann:***@example.org/feed\": not an http or https address"},
+        {"alone, a password hidden and terminal controls shown",
+         {"--force", "ftp://ann:secret@example.org/feed", "\x1b]0;title\x07"},
+         {"\"ftp://ann:***@example.org/feed\": not an http or https address",
+          "\"?]0;title?\": not an http or https address"},
          2},
         {"stored", {}, {"\"feed:notaurl\": not an http or https address"}, 2},
     };
