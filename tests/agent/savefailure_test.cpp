@@ -11,10 +11,11 @@ namespace {
 
 // SQLite keeps 8 MiB of a run's new articles in memory before it writes
 // them to its temporary folder: the document must bring more than that and
-// the little room the folder has.
+// the little room the folder has. Articles of over half a page (16 KiB)
+// take a page each, so a small document does.
 std::string longFeed(int items)
 {
-    const std::string text(4000, 'x');
+    const std::string text(8300, 'x');
     std::string document = "<rss version=\"2.0\"><channel><title>Long</title>";
     for (int i = 0; i < items; ++i) {
         const std::string key = std::to_string(i);
@@ -24,7 +25,7 @@ std::string longFeed(int items)
     return document + "</channel></rss>";
 }
 
-constexpr int articles = 2500;
+constexpr int articles = 640;
 constexpr const char* tmpfsSize = "size=512k";
 
 // In a child of its own mount namespace: a small tmpfs at `where`.
