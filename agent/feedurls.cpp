@@ -1,6 +1,5 @@
 #include "feedurls.h"
 
-#include "subscriptions/feedaddress.h"
 #include "utility/utf8.h"
 
 #include <string_view>
@@ -24,10 +23,9 @@ std::vector<std::string> refusedArguments(int argc, const char* const* argv)
         const std::string_view argument = argv[i];
         if (isKnownOption(argument) || !utf8::isValid(argument))
             continue;
-        if (argument.starts_with("--"))
+        // No address starts with a dash: it is a mistyped option.
+        if (argument.starts_with("-"))
             refusals.push_back(std::string("unknown option: ").append(argument));
-        else if (!subscriptions::isFeedAddress(argument))
-            refusals.push_back("not an http or https address: " + subscriptions::addressForDisplay(argument));
     }
     return refusals;
 }

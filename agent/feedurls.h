@@ -14,9 +14,9 @@ extern bool RSSDForceRefresh;
 inline constexpr const char* RSSDForceOption = "--force";
 
 // What rssd refuses to start with, one line per argument, in order: an
-// option it does not know ("unknown option: ARG") or anything else that is
-// no http or https address with a host ("not an http or https address:
-// ARG"). An argument that is no valid UTF-8 is not named: it is skipped.
+// option it does not know ("unknown option: ARG"), that is anything else
+// starting with "-". Other text that is no http or https address is left
+// out of the run by the refresh controller, which names it.
 std::vector<std::string> refusedArguments(int argc, const char* const* argv);
 
 // Every argument after the program name but the options, in order, duplicates included. An

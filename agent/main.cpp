@@ -27,10 +27,14 @@ constexpr char usageDetails[] =
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
+    "An argument that is no http or https address is named on standard error\n"
+    "and left out; the rest is refreshed.\n"
+    "\n"
     "Settings: ~/.config/Corvane/RSSD.conf (RSSDMaxConnectionNumber,\n"
     "RSSDDownloadTimeLimit). Exit status: 0 done, 1 the store or the temporary\n"
-    "folder could not be used, 2 an argument that is no option and no http or\n"
-    "https address, 4 a refresh was running already.\n";
+    "folder could not be used or something fetched not saved, 2 an unknown\n"
+    "option, 3 some arguments were left out; the rest was refreshed and saved,\n"
+    "4 a refresh was running already.\n";
 
 // --help and --version are answered before the run is set up: they open no
 // store, take no lock and post no notice. No feed address looks like them.
@@ -51,9 +55,8 @@ std::optional<int> answerWithoutRun(int argc, char** argv)
     return std::nullopt;
 }
 
-// A mistyped address or option would otherwise make a run that refreshes
-// nothing and ends with success. Refused, like --help, before the run is
-// set up.
+// A mistyped option would otherwise make a run that does something else
+// than meant. Refused, like --help, before the run is set up.
 std::optional<int> refuseArguments(int argc, char** argv)
 {
     const std::vector<std::string> refusals = refusedArguments(argc, argv);

@@ -9,6 +9,7 @@
 #include "feedstore/rsspersistentstack.h"
 #include "platform/signalwatcher.h"
 #include "platform/xmldocument.h"
+#include "subscriptions/feedaddress.h"
 #include "utility/uuid.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,16 @@ std::chrono::seconds downloadTimeLimit()
 {
     const int value = QSettings("Corvane", "RSSD").value(RSSDDownloadTimeLimit).toInt();
     return std::chrono::seconds(value >= 1 && value <= 86'400 ? value : 300);
+}
+
+// Text as given may hold terminal controls: they are shown, not obeyed.
+std::string shownOnTerminal(std::string text)
+{
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return text;
 }
 
 } // namespace
@@ -169,18 +180,38 @@ void RSSDAppController::_refreshNextFeeds()
     for (const std::string& feedURL : _feedURLs) {
         if (_downloadersCount >= limit)
             break;
-        // Text that gives no URL leaves the run without being counted.
-        if (std::unique_ptr<platform::Download> download =
-                platform::Download::start(feedURL, *this, conditionalRequest(_fetchStateOf(feedURL)))) {
-            const std::uint32_t identity = download->identity();
-            _initialRequestURLDict[identity] = feedURL;
-            _downloads[identity] = std::move(download);
-            ++_downloadersCount;
-        }
         started.push_back(feedURL);
+        // Text that gives no URL, or no request we can make, leaves the run
+        // without being counted.
+        if (!subscriptions::isFeedAddress(feedURL)) {
+            _leaveOut(feedURL, "not an http or https address");
+            continue;
+        }
+        std::unique_ptr<platform::Download> download =
+            platform::Download::start(feedURL, *this, conditionalRequest(_fetchStateOf(feedURL)));
+        if (!download) {
+            _leaveOut(feedURL, "not a URL");
+            continue;
+        }
+        const std::uint32_t identity = download->identity();
+        _initialRequestURLDict[identity] = feedURL;
+        _downloads[identity] = std::move(download);
+        ++_downloadersCount;
     }
     for (const std::string& feedURL : started)
         _feedURLs.erase(feedURL);
+}
+
+// A stored feed with such an address says why in its state, for the
+// person who lists the feeds rather than reads the agent's output.
+void RSSDAppController::_leaveOut(const std::string& feedURL, const char* reason)
+{
+    _leftOut = true;
+    std::cerr << "rssd: left out \"" << shownOnTerminal(subscriptions::addressForDisplay(feedURL)) << "\": " << reason
+              << std::endl;
+    FetchOutcome outcome;
+    outcome.error = reason;
+    _recordOutcome(feedURL, _fetchStateOf(feedURL), outcome);
 }
 
 void RSSDAppController::downloadDecideDestinationWithSuggestedFilename(platform::Download& download, const std::string&)
@@ -208,17 +239,19 @@ FetchOutcome outcomeOf(const platform::Download& download, FetchOutcome::Kind ki
 } // namespace
 
 // Each end of a download reads the store in one transaction: the feed's
-// state, its title and, for a new document, its stored articles.
+// state, its title and, for a new document, its stored articles. What it
+// brings is staged all together or not at all.
 void RSSDAppController::downloadDidFinish(platform::Download& download)
 {
     if (ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext()) {
-        ManagedObjectContext::ReadingScope reading(*context);
-        _mergeDocument(download, *context);
+        ManagedObjectContext::StagingScope staging(*context);
+        _mergeDocument(download, *context, staging);
     }
     _finishDownload(download);
 }
 
-void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObjectContext& context)
+void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObjectContext& context,
+                                       ManagedObjectContext::StagingScope& staging)
 {
     const auto address = _initialRequestURLDict.find(download.identity());
     const auto path = _tmpXMLFilePathDict.find(download.identity());
@@ -229,9 +262,12 @@ void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObje
     if (previous && previous->digest && *previous->digest == download.bodyDigest()) {
         _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
         _recordOutcome(address->second, previous, outcomeOf(download, FetchOutcome::Kind::Unchanged));
+        if (std::optional<std::string> failure = _keepStaged(context, staging))
+            _reportNotStaged(address->second, *failure);
         return;
     }
     FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Updated);
+    std::optional<std::string> notStaged;
     {
         RSSFeedParser parser(platform::XMLDocument::parseFile(path->second), address->second);
         parser.parseWithManagedObjectContext(&context);
@@ -242,9 +278,60 @@ void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObje
             outcome.digest.reset();
             outcome.error = std::move(*reason);
         }
+        notStaged = parser.stagingFailure();
     }
-    // The new articles then wait outside memory until the save.
-    _recordOutcome(address->second, previous, outcome);
+    if (!notStaged) {
+        // The new articles then wait outside memory until the save, with
+        // the state that says they were read.
+        _recordOutcome(address->second, previous, outcome);
+        notStaged = _keepStaged(context, staging);
+    }
+    if (notStaged) {
+        staging.giveUp();
+        _giveUpDocument(address->second, previous, download, *notStaged);
+    }
+}
+
+std::optional<std::string> RSSDAppController::_keepStaged(ManagedObjectContext& context,
+                                                         ManagedObjectContext::StagingScope& staging)
+{
+    // A store that could not be opened was named once; the run ends with 1.
+    if (const PersistentStoreCoordinator* coordinator = context.persistentStoreCoordinator();
+        !coordinator || !coordinator->hasStore())
+        return std::nullopt;
+    if (!context.stageInsertedItems()) {
+        std::string failure = context.stagingFailure();
+        staging.giveUp();
+        return failure;
+    }
+    platform::Error error;
+    if (!staging.keep(error))
+        return error.description;
+    return std::nullopt;
+}
+
+// The fetch states of a scope given up wait in memory for the save again,
+// which may still write them; the run fails all the same.
+void RSSDAppController::_reportNotStaged(const std::string& feedURL, const std::string& reason)
+{
+    _notStaged = true;
+    platform::presentError({"\"" + subscriptions::addressForDisplay(feedURL) + "\" not saved: " + reason});
+}
+
+// The document's digest and validators are not kept: the next run reads it
+// again. Its failed state waits in memory for the save, needing no staging.
+void RSSDAppController::_giveUpDocument(const std::string& feedURL, const std::optional<FetchState>& previous,
+                                        const platform::Download& download, const std::string& reason)
+{
+    _reportNotStaged(feedURL, reason);
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (!context)
+        return;
+    for (RSSFeed* feed : context->fetchFeedsWithFeedURL(feedURL))
+        context->discardChangesOf(*feed);
+    FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Failed);
+    outcome.error = "not saved: " + reason;
+    _recordOutcome(feedURL, previous, outcome);
 }
 
 void RSSDAppController::downloadDidFinishUnchanged(platform::Download& download)
@@ -252,10 +339,12 @@ void RSSDAppController::downloadDidFinishUnchanged(platform::Download& download)
     const auto address = _initialRequestURLDict.find(download.identity());
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
     if (address != _initialRequestURLDict.end() && context) {
-        ManagedObjectContext::ReadingScope reading(*context);
+        ManagedObjectContext::StagingScope staging(*context);
         _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
         _recordOutcome(address->second, _fetchStateOf(address->second),
                        outcomeOf(download, FetchOutcome::Kind::Unchanged));
+        if (std::optional<std::string> failure = _keepStaged(*context, staging))
+            _reportNotStaged(address->second, *failure);
     }
     _finishDownload(download);
 }
@@ -265,11 +354,13 @@ void RSSDAppController::downloadDidFailWithError(platform::Download& download, c
     const auto address = _initialRequestURLDict.find(download.identity());
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
     if (address != _initialRequestURLDict.end() && context) {
-        ManagedObjectContext::ReadingScope reading(*context);
+        ManagedObjectContext::StagingScope staging(*context);
         FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Failed);
         outcome.error = download.failureReason();
         outcome.retryAfter = download.retryAfter();
         _recordOutcome(address->second, _fetchStateOf(address->second), outcome);
+        if (std::optional<std::string> failure = _keepStaged(*context, staging))
+            _reportNotStaged(address->second, *failure);
     }
     _finishDownload(download);
 }
@@ -304,8 +395,6 @@ void RSSDAppController::_recordOutcome(const std::string& feedURL, const std::op
     const FetchState state = nextFetchState(previous, outcome, currentDate());
     for (RSSFeed* feed : context->fetchFeedsWithFeedURL(feedURL))
         context->setFetchState(*feed, state);
-    // Out of memory with the document's articles, whatever the run's size.
-    context->stageInsertedItems();
 }
 
 void RSSDAppController::_finishDownload(platform::Download& download)
@@ -368,5 +457,5 @@ void RSSDAppController::terminate()
         _notifyTimer->deleteLater();
         _notifyTimer = nullptr;
     }
-    platform::terminateApplication(stored ? 0 : 1);
+    platform::terminateApplication(!stored || _notStaged ? 1 : _leftOut ? RSSDLeftOutStatus : 0);
 }

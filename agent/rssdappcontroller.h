@@ -2,6 +2,7 @@
 
 #include "agent/fetchrules.h"
 #include "agent/runfolder.h"
+#include "feedstore/managedobjectcontext.h"
 #include "platform/application.h"
 #include "platform/download.h"
 #include "platform/filelock.h"
@@ -21,7 +22,6 @@
 #include <unordered_set>
 #include <vector>
 
-class ManagedObjectContext;
 
 // Settings of the agent ("~/.config/Corvane/RSSD.conf"): how many downloads
 // run at once, 1 to 16 (any other value means 4), and how many seconds one
@@ -63,9 +63,19 @@ private:
     void _refreshFeeds(const std::vector<std::string>& feedURLs, const std::vector<std::string>& waitingURLs);
     void _refreshNextFeeds();
     void _finishDownload(platform::Download& download);
-    void _mergeDocument(platform::Download& download, ManagedObjectContext& context);
+    void _mergeDocument(platform::Download& download, ManagedObjectContext& context,
+                        ManagedObjectContext::StagingScope& staging);
     void _recordOutcome(const std::string& feedURL, const std::optional<FetchState>& previous,
                         const FetchOutcome& outcome);
+    // Stages the scope's articles and fetch states and keeps them; the
+    // reason when that failed and all of it was given up.
+    std::optional<std::string> _keepStaged(ManagedObjectContext& context, ManagedObjectContext::StagingScope& staging);
+    // A document that could not be staged whole leaves nothing behind: the
+    // feed stays as stored, its state says why, and the run fails.
+    void _giveUpDocument(const std::string& feedURL, const std::optional<FetchState>& previous,
+                         const platform::Download& download, const std::string& reason);
+    void _reportNotStaged(const std::string& feedURL, const std::string& reason);
+    void _leaveOut(const std::string& feedURL, const char* reason);
     std::optional<FetchState> _fetchStateOf(const std::string& feedURL) const;
     std::optional<std::string> _storedTitleOf(const std::string& feedURL) const;
 
@@ -89,4 +99,8 @@ private:
     std::optional<platform::FileLock> _runLock;
     std::optional<RunFolder> _runFolder;
     bool _ended = false;
+    // Something fetched could not be kept for the save: the run fails.
+    bool _notStaged = false;
+    // Addresses that gave no download were left out of the run.
+    bool _leftOut = false;
 };

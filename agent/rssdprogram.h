@@ -21,6 +21,10 @@ inline std::string RSSDRunLockPath()
 // than it waited; it then posted no notice.
 inline constexpr int RSSDAlreadyRunningStatus = 4;
 
+// rssd's exit status when the run went well but addresses were left out of
+// it, each named on standard error: the rest was refreshed and saved.
+inline constexpr int RSSDLeftOutStatus = 3;
+
 // Where the refresh agent is, for the programs that start it: installed
 // beside the running program, built beside it in the build tree
 // (tools/rssctl and agent/rssd), then `extra` (a build tree's agent, say),

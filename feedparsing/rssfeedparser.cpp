@@ -169,7 +169,12 @@ RSSFeed* RSSFeedParser::parseWithManagedObjectContext(ManagedObjectContext* cont
         if (!feed->items().contains(item))
             feed->items().add(item);
         if (context && ++unstaged == stagingBatch) {
-            context->stageInsertedItems();
+            // The rest would be merged for nothing: the caller gives the
+            // document up.
+            if (!context->stageInsertedItems()) {
+                _stagingFailure = context->stagingFailure();
+                return feed;
+            }
             unstaged = 0;
         }
     }

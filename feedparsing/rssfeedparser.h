@@ -68,6 +68,10 @@ public:
     // Without a context it builds a detached feed record instead, kept by the
     // parser until taken with takeDetachedFeed().
     RSSFeed* parseWithManagedObjectContext(ManagedObjectContext* context);
+    // Why the articles of a long document could not be staged while it was
+    // merged ("disk full"); the merge then stopped part way and the caller
+    // must give it up. Nothing when staging never failed.
+    const std::optional<std::string>& stagingFailure() const { return _stagingFailure; }
     std::unique_ptr<RSSFeed> takeDetachedFeed();
     // The items of the last merge that gave no article for want of a link
     // or (an Atom entry) a title; repeats are not counted.
@@ -87,4 +91,5 @@ private:
     std::string _documentFailure;
     std::unique_ptr<RSSFeed> _detachedFeed;
     SkippedEntries _skipped;
+    std::optional<std::string> _stagingFailure;
 };

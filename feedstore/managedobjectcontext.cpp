@@ -42,32 +42,6 @@ ManagedObjectContext::ReadingScope::~ReadingScope()
         _database->execute("ROLLBACK");
 }
 
-bool ManagedObjectContext::stageInsertedItems()
-{
-    if (!_stagingArea)
-        return false;
-    std::vector<RSSItem*> staged;
-    for (const auto& item : _registry.insertedItems()) {
-        const RSSFeed* channel = item->channel();
-        if (!item->isDeleted() && channel && channel->rowID() != 0 && !channel->isDeleted())
-            staged.push_back(item.get());
-    }
-    if (!_stagingArea->stage(staged))
-        return false;
-    _registry.releaseInsertedItems(staged);
-
-    // The fetch states of stored feeds leave memory with them.
-    std::vector<std::pair<std::int64_t, const FetchState*>> states;
-    for (const auto& [feed, state] : _pendingFetchStates) {
-        if (feed->rowID() != 0 && !feed->isDeleted())
-            states.emplace_back(feed->rowID(), &state);
-    }
-    if (!_stagingArea->stageFetchStates(states))
-        return false;
-    std::erase_if(_pendingFetchStates, [](const auto& entry) { return entry.first->rowID() != 0 && !entry.first->isDeleted(); });
-    return true;
-}
-
 bool ManagedObjectContext::hasStore() const
 {
     return _coordinator && _coordinator->hasStore();

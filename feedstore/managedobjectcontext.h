@@ -53,8 +53,15 @@ public:
     // writes them with everything else. Their objects are released, so pointers to them are
     // invalid afterwards. A refresh run calls this after each document, which
     // keeps its memory flat however many articles it brings. Answers false,
-    // keeping the articles in memory, when they cannot be staged.
+    // keeping the articles in memory, when they cannot be staged, and
+    // stagingFailure() then says why.
     bool stageInsertedItems();
+    std::string stagingFailure() const;
+
+    // Forgets the feed's unsaved changes and its inserted articles: the feed
+    // is again as the file holds it. For a document whose merge could not
+    // be staged whole.
+    void discardChangesOf(RSSFeed& feed);
 
     bool hasChanges() const;
 
@@ -79,6 +86,37 @@ public:
     private:
         sqlite::Database* _database = nullptr;
     };
+    // One document's merge: the store is read in one transaction, as in a
+    // reading scope, and what is staged within lands all together or not at
+    // all. Unless kept, everything staged within is given up: its articles
+    // are gone and its fetch states wait in memory again. Scopes do not
+    // nest; an inner one does nothing.
+    class StagingScope {
+    public:
+        explicit StagingScope(ManagedObjectContext& context);
+        ~StagingScope();
+        StagingScope(const StagingScope&) = delete;
+        StagingScope& operator=(const StagingScope&) = delete;
+
+        // Keeps what was staged. False, having given it all up, when that
+        // fails; `error` then says why in a person's words.
+        bool keep(platform::Error& error);
+        // Gives up everything staged within, at once rather than at the end
+        // of the scope.
+        void giveUp();
+
+    private:
+        friend class ManagedObjectContext;
+
+        ManagedObjectContext* _context = nullptr;
+        StagingArea::Mark _mark;
+        bool _outermost = false;
+        bool _open = false;
+        std::string _openFailure;
+        // The fetch states staged within, to wait in memory again if given up.
+        std::unordered_map<const RSSFeed*, FetchState> _stagedStates;
+    };
+
     void processPendingChanges() {}
     // Picks up what another process saved. Every registered stored object
     // without unsaved changes is read again from the file; objects whose rows
@@ -135,6 +173,7 @@ private:
     std::unordered_map<std::string, sqlite::Statement> _statements;
     ObjectRegistry _registry;
     std::unordered_map<const RSSFeed*, FetchState> _pendingFetchStates;
+    StagingScope* _stagingScope = nullptr;
     std::unordered_set<const RSSFeed*> _feedsWithLoadedItems;
     // Unread counts the file gave at the save in progress.
     std::unordered_map<RSSFeed*, std::int32_t> _recountedFeeds;

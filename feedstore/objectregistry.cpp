@@ -83,6 +83,12 @@ void ObjectRegistry::unmarkChanged(ManagedObject& object)
         _updatedItems.erase(static_cast<RSSItem*>(&object));
 }
 
+void ObjectRegistry::didDiscardChanges(ManagedObject& object)
+{
+    object._changedAttributes = 0;
+    unmarkChanged(object);
+}
+
 void ObjectRegistry::deleteFeed(RSSFeed& feed)
 {
     if (!feed.isInserted())

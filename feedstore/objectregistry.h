@@ -46,6 +46,9 @@ public:
     const std::unordered_set<RSSFeed*>& readdressedFeeds() const { return _readdressedFeeds; }
     const std::unordered_set<RSSItem*>& updatedItems() const { return _updatedItems; }
 
+    // The object's changes are given up; it is read again from the file.
+    void didDiscardChanges(ManagedObject& object);
+
     // Deletes the feed with its articles at the next save.
     void deleteFeed(RSSFeed& feed);
     const std::vector<RSSFeed*>& deletedFeeds() const { return _deletedFeeds; }

@@ -1,8 +1,58 @@
 #include "sqlite.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace sqlite {
+
+namespace {
+
+// A write cut short by a file-size limit looks like one cut short by a full
+// disk: SQLite reports both as SQLITE_FULL without an error number. A file
+// of the store that stops within a few pages of the limit tells them apart;
+// the unnamed temporary files cannot be looked at.
+std::string fullOrTooLarge(sqlite3* handle)
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return "disk full";
+    const char* store = sqlite3_db_filename(handle, "main");
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        struct stat status {};
+        if (store && *store && stat((std::string(store) + suffix).c_str(), &status) == 0 &&
+            static_cast<rlim_t>(status.st_size) + 4 * 65536 >= limit.rlim_cur)
+            return "file too large";
+    }
+    return "disk full or file too large";
+}
+
+std::string systemFailure(int number)
+{
+    switch (number) {
+    case ENOSPC:
+        return "disk full";
+    case EFBIG:
+        return "file too large";
+    case EDQUOT:
+        return "disk quota exceeded";
+    case EROFS:
+        return "read-only file system";
+    case EIO:
+        return "input/output error";
+    case ENOMEM:
+        return "out of memory";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    default:
+        return number != 0 ? std::strerror(number) : std::string();
+    }
+}
+
+} // namespace
 
 Database& Database::operator=(Database&& other) noexcept
 {
@@ -45,6 +95,36 @@ std::string Database::errorMessage() const
 int Database::errorCode() const
 {
     return _handle ? sqlite3_errcode(_handle) : SQLITE_MISUSE;
+}
+
+std::string Database::failureReason() const
+{
+    if (!_handle)
+        return "no database";
+    const int code = sqlite3_extended_errcode(_handle);
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        if (const int number = sqlite3_system_errno(_handle); number == EFBIG || number == EDQUOT)
+            return systemFailure(number);
+        return fullOrTooLarge(_handle);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        if (std::string reason = systemFailure(sqlite3_system_errno(_handle)); !reason.empty())
+            return reason;
+        return (code & 0xff) == SQLITE_IOERR ? "input/output error" : "cannot open a file";
+    case SQLITE_NOMEM:
+        return "out of memory";
+    case SQLITE_READONLY:
+        return "the store is read-only";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "the store is in use";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return "the store is damaged";
+    default:
+        return sqlite3_errstr(code);
+    }
 }
 
 bool Database::isReadOnly() const

@@ -32,6 +32,10 @@ public:
     bool execute(const char* sql);
     std::string errorMessage() const;
     int errorCode() const;
+    // Why the last call failed, in a person's words ("disk full", "file too
+    // large"), from the result code and the system's error number; never a
+    // statement's own message, which names tables nobody knows.
+    std::string failureReason() const;
     bool isReadOnly() const;
     void setBusyTimeout(int milliseconds);
     // Rows the last INSERT, UPDATE or DELETE changed, leaving out triggers.

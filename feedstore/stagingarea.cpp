@@ -45,6 +45,14 @@ bool StagingArea::prepare()
     return _prepared;
 }
 
+bool StagingArea::fail()
+{
+    _failure = _database.failureReason();
+    // A failure may roll back the whole transaction, tables made in it too.
+    _prepared = false;
+    return false;
+}
+
 sqlite::Statement* StagingArea::statement(sqlite::Statement& slot, const std::string& sql)
 {
     if (!slot)
@@ -60,7 +68,9 @@ bool StagingArea::stage(std::span<RSSItem* const> items)
         prepare() ? statement(_insertItem, "INSERT INTO temp.staged_item (title, link, date, content, author, channel, isRead)"
                                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
                   : nullptr;
-    const bool staged = insert && allOrNone(items, [&](const RSSItem* item) {
+    if (!insert)
+        return fail();
+    const bool staged = allOrNone(items, [&](const RSSItem* item) {
         insert->bind(1, item->title());
         insert->bind(2, item->link());
         insert->bind(3, storedDate(item->date()));
@@ -81,18 +91,20 @@ template <typename Range, typename Write>
 bool StagingArea::allOrNone(const Range& range, Write write)
 {
     if (!_database.execute("SAVEPOINT staging"))
-        return false;
+        return fail();
+    bool written = true;
     for (const auto& element : range) {
         if (!write(element)) {
-            _database.execute("ROLLBACK TO staging; RELEASE staging");
-            return false;
+            written = false;
+            break;
         }
     }
-    if (!_database.execute("RELEASE staging")) {
-        _database.execute("ROLLBACK TO staging; RELEASE staging");
-        return false;
-    }
-    return true;
+    if (written && _database.execute("RELEASE staging"))
+        return true;
+    // The reason first: the rollback sets the connection's result anew.
+    fail();
+    _database.execute("ROLLBACK TO staging; RELEASE staging");
+    return false;
 }
 
 bool StagingArea::stageFetchStates(const std::vector<std::pair<std::int64_t, const FetchState*>>& states)
@@ -107,7 +119,9 @@ bool StagingArea::stageFetchStates(const std::vector<std::pair<std::int64_t, con
         prepare() ? statement(_insertState, "INSERT OR REPLACE INTO temp.staged_state (feed" + stateColumns() +
                                                 ") VALUES (?1" + values + ")")
                   : nullptr;
-    const bool staged = insert && allOrNone(states, [&](const auto& entry) {
+    if (!insert)
+        return fail();
+    const bool staged = allOrNone(states, [&](const auto& entry) {
         insert->bind(1, entry.first);
         mapping.bindInsert(*insert, *entry.second, {}, 2);
         return insert->run();

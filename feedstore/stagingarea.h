@@ -26,6 +26,20 @@ public:
 
     bool isEmpty() const { return _count == 0 && _stateCount == 0; }
 
+    // What was staged at a point, to go back to when what followed was
+    // rolled back (see ManagedObjectContext::StagingScope).
+    struct Mark {
+        std::int64_t count = 0;
+        std::int64_t stateCount = 0;
+    };
+    Mark mark() const { return {_count, _stateCount}; }
+    // After a rollback to the point of the mark. The rollback may have taken
+    // the staging tables with it, when they were made after that point.
+    void rolledBackTo(Mark mark) { _count = mark.count, _stateCount = mark.stateCount, _prepared = false; }
+
+    // Why the last staging failed, in a person's words ("disk full").
+    const std::string& failure() const { return _failure; }
+
     // Writes the articles, all or none; each must belong to a stored feed.
     bool stage(std::span<RSSItem* const> items);
 
@@ -51,6 +65,8 @@ public:
 
 private:
     bool prepare();
+    // Notes why the last call failed; always false.
+    bool fail();
     // Runs `write` for each element inside a savepoint: all or none.
     template <typename Range, typename Write>
     bool allOrNone(const Range& range, Write write);
@@ -60,6 +76,7 @@ private:
     bool _prepared = false;
     std::int64_t _count = 0;
     std::int64_t _stateCount = 0;
+    std::string _failure;
     sqlite::Statement _insertState;
     sqlite::Statement _findState;
     sqlite::Statement _allStates;

@@ -36,24 +36,21 @@ TEST(FeedURLsFromArguments, KeepsValidArgumentsInOrder)
     }
 }
 
-TEST(RefusedArguments, NamesEachOptionItDoesNotKnowAndEachTextThatIsNoHttpAddress)
+TEST(RefusedArguments, NamesEachOptionItDoesNotKnow)
 {
     struct Case {
         const char* argument;
-        const char* refusal; // nullptr: accepted
+        const char* refusal; // nullptr: accepted, to be refreshed or left out by the run
     };
     const Case cases[] = {
         {"https://example.org/feed.xml", nullptr},
-        {"http://127.0.0.1:8080/feed", nullptr},
-        {"https://例え.jp/rss", nullptr},
         {"--force", nullptr},
         {"http://bad/\xff\xfe", nullptr}, // no UTF-8: skipped, not refused
-        {"ftp://example.org/feed.xml", "not an http or https address: ftp://example.org/feed.xml"},
-        {"example.org/feed.xml", "not an http or https address: example.org/feed.xml"},
-        {"https://", "not an http or https address: https://"},
-        {"https://exa mple.org/", "not an http or https address: https://exa mple.org/"},
-        {"-f", "not an http or https address: -f"},
-        {"", "not an http or https address: "},
+        {"ftp://example.org/feed.xml", nullptr},
+        {"example.org/feed.xml", nullptr},
+        {"", nullptr},
+        {"-f", "unknown option: -f"},
+        {"-", "unknown option: -"},
         {"--forse", "unknown option: --forse"},
         {"--", "unknown option: --"},
     };

@@ -57,7 +57,7 @@ TEST_F(RefreshTest, RunsWithOneOrNoFeedEndWithoutProgress)
     EXPECT_EQ(notices.size(), 2u);
 }
 
-// Texts that are no address are refused before a run (arguments_test.cpp).
+// Texts that are no address are left out of the run (arguments_test.cpp).
 TEST_F(RefreshTest, EqualAddressesCollapse)
 {
     serve("one.xml", rss("One"));

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 
 struct Notice {
     QString name;
@@ -63,7 +65,11 @@ protected:
     }
 
     // Starts rssd with these arguments; runs the event loop until it ends.
-    int refresh(const QStringList& arguments, const QStringList& extraEnvironment = {})
+    // What it said on standard error is kept in `errors`, and shown too.
+    // `inChild` runs in the child before rssd starts (async-signal-safe
+    // calls only).
+    int refresh(const QStringList& arguments, const QStringList& extraEnvironment = {},
+                const std::function<void()>& inChild = {})
     {
         QProcess rssd;
         rssd.setProgram(RSSD_PROGRAM);
@@ -71,11 +77,19 @@ protected:
         QStringList environment = QProcess::systemEnvironment();
         environment.append(extraEnvironment);
         rssd.setEnvironment(environment);
-        rssd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (inChild)
+            rssd.setChildProcessModifier(inChild);
+        QObject::connect(&rssd, &QProcess::readyReadStandardError, [&] {
+            const QByteArray said = rssd.readAllStandardError();
+            errors += QString::fromUtf8(said);
+            std::cerr << said.toStdString();
+        });
+        errors.clear();
         started = std::chrono::steady_clock::now();
         rssd.start();
         EXPECT_TRUE(rssd.waitForStarted());
         EXPECT_TRUE(waitUntil([&] { return rssd.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+        errors += QString::fromUtf8(rssd.readAllStandardError());
         // The end notice left rssd before it exited; give the bus a moment.
         waitUntil([&] { return !notices.empty() && notices.back().name == RSSDFeedDidEndRefresh; },
                   std::chrono::seconds(5));
@@ -115,4 +129,5 @@ protected:
     platform::DistributedNotificationObserver observer;
     std::vector<Notice> notices;
     std::chrono::steady_clock::time_point started;
+    QString errors;
 };

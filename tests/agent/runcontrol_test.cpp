@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -127,37 +128,41 @@ TEST_F(RunControlTest, ASignalDuringARunSavesWhatWasMerged)
 
 // Under a file-size limit, writes past it fail as errors: a document larger
 // than the limit fails its download, and a save that would grow the store's
-// log past it fails with a message and leaves the store as it was.
+// log past it fails with a message that names the cause and leaves the store
+// as it was; the next run with room reads both documents again.
 TEST_F(RunControlTest, AFileSizeLimitFailsTheWritesWithAMessageAndLeavesTheStoreWhole)
 {
     // Long titles and addresses, each stored in the row and in an index:
     // the store's log grows faster than the document.
-    const auto document = [](const std::string& title, std::size_t size) {
+    int articles = 0;
+    const auto document = [&articles](const std::string& title, std::size_t size) {
         std::string text = "<rss version=\"2.0\"><channel><title>" + title + "</title>";
-        for (int i = 0; text.size() < size; ++i) {
+        for (int i = 0; text.size() < size; ++i, ++articles) {
             const std::string name = title + std::string(100, 'x') + std::to_string(i);
             text.append("<item><title>").append(name).append("</title><link>https://example.org/").append(name)
                 .append("</link></item>");
         }
         return text + "</channel></rss>";
     };
-    subscribe({server.url("/large.xml"), server.url("/many.xml")});
-    const auto limit = std::filesystem::file_size(storePath()) + 8192;
+    subscribe({server.url("/validators/large.xml"), server.url("/validators/many.xml")});
+    const rlim_t limit = std::filesystem::file_size(storePath()) + 8192;
     serve("large.xml", document("Large", 2 * limit));
     serve("many.xml", document("Many", limit * 9 / 10));
 
-    QProcess rssd;
-    rssd.setProgram("prlimit");
-    rssd.setArguments({"--fsize=" + QString::number(limit), RSSD_PROGRAM});
-    rssd.start();
-    ASSERT_TRUE(ends(rssd));
-    EXPECT_EQ(rssd.exitStatus(), QProcess::NormalExit) << "not killed by SIGXFSZ";
-    const std::string errors = rssd.readAllStandardError().toStdString();
-    EXPECT_NE(errors.find("cannot save the feed store"), std::string::npos) << errors;
-    EXPECT_EQ(rssd.exitCode(), 1);
+    // rssd ignores SIGXFSZ: past the limit a write fails with EFBIG.
+    EXPECT_EQ(refresh({}, {}, [limit] {
+                  const rlimit fileSize{limit, limit};
+                  setrlimit(RLIMIT_FSIZE, &fileSize);
+              }),
+              1) << "not killed by SIGXFSZ";
+    EXPECT_TRUE(errors.contains("cannot save the feed store")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("file too large")) << errors.toStdString();
     EXPECT_EQ(queryText("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), 0);
     EXPECT_TRUE(temporaryFolderIsEmpty());
+
+    EXPECT_EQ(refresh({}), 0) << errors.toStdString();
+    EXPECT_EQ(queryInteger("SELECT count(*) FROM item"), articles);
 }
 
 TEST_F(RunControlTest, FoldersOfKilledRunsGoAndThoseOfLiveRunsStay)
