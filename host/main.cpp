@@ -2,6 +2,7 @@
 // they can be used, tried and pictured without one.
 #include "host/hostapplication.h"
 #include "host/hostwindow.h"
+#include "host/scratchsettings.h"
 #include "host/scene.h"
 #include "host/shelfloader.h"
 #include "platform/tnexceptionhandler.h"
@@ -93,10 +94,18 @@ public:
         const QDBusMessage call = QDBusMessage::createMethodCall(
             name, QLatin1StringView(objectPath), name, QLatin1StringView(activateMethod));
         const QDBusMessage reply = bus.call(call, QDBus::Block, activateTimeout);
-        _handedOver = reply.type() == QDBusMessage::ReplyMessage;
-        if (!_handedOver)
-            complain(QStringLiteral("the running shelfhost did not answer (%1); opening another window")
-                         .arg(reply.errorMessage()));
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            _outcome = Outcome::HandedOver;
+            complain(QStringLiteral("a window is open already (%1): brought it to the front").arg(name));
+            return;
+        }
+        // Whatever holds the name is no window that answers: a second window
+        // could never be found by the next start either.
+        _outcome = Outcome::NameTaken;
+        const QString reason = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+        complain(QStringLiteral("the session bus name %1 is held by a program that does not answer %2 (%3); "
+                                "no window opened")
+                     .arg(name, QLatin1StringView(activateMethod), reason));
     }
     ~SingleWindow()
     {
@@ -106,14 +115,21 @@ public:
     SingleWindow(const SingleWindow&) = delete;
     SingleWindow& operator=(const SingleWindow&) = delete;
 
-    // The running shelfhost raised its window: this one has nothing to do.
-    bool handedOver() const { return _handedOver; }
+    enum class Outcome {
+        // This shelfhost holds the name, or there is no bus: it opens the window.
+        Opens,
+        // The running shelfhost raised its window: this one has nothing to do.
+        HandedOver,
+        // Something else holds the name and does not answer.
+        NameTaken,
+    };
+    Outcome outcome() const { return _outcome; }
     void setWindow(QWidget* window) { _activator.setWindow(window); }
 
 private:
     WindowActivator _activator;
     bool _registered = false;
-    bool _handedOver = false;
+    Outcome _outcome = Outcome::Opens;
 };
 
 // The options, described once for both the full start and the answers
@@ -142,7 +158,7 @@ struct CommandLine {
     const QCommandLineOption screenshot{
         QStringLiteral("screenshot"),
         QStringLiteral("Writes a picture of the window to this PNG file and quits; runs beside a window that is open "
-                       "already."),
+                       "already, and reads the settings but changes none."),
         QStringLiteral("file")};
     const QCommandLineOption noBrowser{
         QStringLiteral("no-browser"),
@@ -268,11 +284,23 @@ int main(int argc, char** argv)
 
     // A picture is taken beside a running window, never handed to it.
     const bool takesScreenshot = parser.isSet(commandLine.screenshot);
+    // It pictures the person's settings and keeps none: declared before the
+    // window, so the copy outlives every shelf.
+    std::optional<ScratchSettings> scratchSettings;
+    if (takesScreenshot) {
+        scratchSettings.emplace();
+        if (!scratchSettings->error().isEmpty()) {
+            complain(scratchSettings->error());
+            return 1;
+        }
+    }
     std::optional<SingleWindow> single;
     if (!takesScreenshot) {
         single.emplace();
-        if (single->handedOver())
+        if (single->outcome() == SingleWindow::Outcome::HandedOver)
             return 0;
+        if (single->outcome() == SingleWindow::Outcome::NameTaken)
+            return 3;
     }
 
     const QStringList folders = shelfSearchFolders();

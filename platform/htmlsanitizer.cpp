@@ -25,10 +25,10 @@ namespace {
 using namespace htmlrules;
 
 // libxml2 looks through its whole stack of open elements for every stray end
-// tag: past this depth the time would grow with its square.
+// tag: past this depth the time would grow with its square. Deeper markup is
+// read on in parts; each part reads the text in place, so many parts cost no
+// more than one.
 constexpr int parserDepth = 64;
-// Each part parses a copy of the rest: past this many, the rest is left out.
-constexpr int partsRead = 128;
 
 bool isBlank(char c)
 {
@@ -226,9 +226,21 @@ std::size_t Writer::parse(const std::string& text, std::size_t offset)
     const std::size_t length = text.size() - offset;
     if (length == 0 || length > static_cast<std::size_t>(INT_MAX))
         return std::string::npos;
-    std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(
-        htmlCreateMemoryParserCtxt(text.data() + offset, static_cast<int>(length)), htmlFreeParserCtxt);
+    std::unique_ptr<htmlParserCtxt, void (*)(htmlParserCtxtPtr)> parser(htmlNewParserCtxt(), htmlFreeParserCtxt);
     if (!parser)
+        return std::string::npos;
+    // A static buffer is not copied; the string's own terminating zero ends
+    // it, as libxml2 expects of a buffer in memory.
+    xmlParserInputBufferPtr buffer =
+        xmlParserInputBufferCreateStatic(text.data() + offset, static_cast<int>(length), XML_CHAR_ENCODING_NONE);
+    if (!buffer)
+        return std::string::npos;
+    const xmlParserInputPtr input = xmlNewIOInputStream(parser.get(), buffer, XML_CHAR_ENCODING_NONE);
+    if (!input) {
+        xmlFreeParserInputBuffer(buffer);
+        return std::string::npos;
+    }
+    if (inputPush(parser.get(), input) < 0)
         return std::string::npos;
     htmlSAXHandler handler {};
     handler.startElement = startElement;
@@ -529,7 +541,9 @@ SanitizedHTML sanitizeHTML(std::string_view html, std::string_view baseAddress, 
     const std::string text = boundedHTMLInput(html, limits.maximumInput, shortened);
     Writer writer(baseAddress, limits);
     std::size_t offset = 0;
-    for (int part = 0; part < partsRead && offset != std::string::npos && offset < text.size(); ++part)
+    // Each part goes on past at least parserDepth start tags, so the parts
+    // are bounded by the input's size.
+    while (offset != std::string::npos && offset < text.size())
         offset = writer.parse(text, offset);
     SanitizedHTML result = writer.finish();
     result.shortened = result.shortened || shortened || (offset != std::string::npos && offset < text.size());

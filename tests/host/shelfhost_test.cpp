@@ -27,7 +27,6 @@
 
 #include <optional>
 #include <QProgressBar>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,8 +34,10 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -422,14 +423,66 @@ TEST_F(HostScreenshotTest, WritesAPictureOfTheWindow)
     EXPECT_GT(colours.size(), 3u);
 }
 
-// The test shelf writes to QSettings() when asked to.
-TEST_F(HostScreenshotTest, ShelvesKeepTheirSettingsInTheHostsFile)
+// A picture shows the person's settings and keeps none: the shelves read
+// the host's file, and what they would keep (the test shelf's mark, the
+// bookmark shelf's style, the feed shelf's chosen feed) leaves it as it was.
+TEST_F(HostScreenshotTest, APictureReadsTheSettingsAndWritesNone)
 {
-    ScopedEnvironment setting("TEST_SHELF_SETTING", "written");
-    const Outcome run = shelfhost({"--screenshot", qs(folder / "window.png")});
-    ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QSettings settings(qs(folder / "config/Corvane/shelfhost.conf"), QSettings::IniFormat);
-    EXPECT_EQ(settings.value("testShelf").toString().toStdString(), "written");
+    {
+        RSSPersistentStack stack;
+        RSSFeed* feed = stack.managedObjectContext()->insertNewFeed();
+        feed->setFeedURL("https://example.org/news.rss");
+        feed->setTitle("News");
+        ASSERT_TRUE(stack.save());
+    }
+    const std::filesystem::path config = folder.path() / "config";
+    const std::filesystem::path settings = config / "Corvane/shelfhost.conf";
+    std::filesystem::create_directories(settings.parent_path());
+    const std::string kept = "[General]\ntestShelf=kept\n\n[BookmarkShelf]\ndisplayStyle=2\n";
+    // Long ago, so that a rewrite within the same second shows too.
+    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    const auto contents = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
+            names.insert(entry.path().string());
+        return names;
+    };
+
+    struct Scene {
+        const char* shelf; // the test shelf's mark, or a shelf built beside shelfhost
+        QStringList arguments;
+    };
+    const Scene scenes[] = {
+        {"TestShelf", {}},
+        {"BookmarkShelf", {"--bookmarks", SAMPLE_BOOKMARKS, "--shelf", "Bookmarks", "--display-style", "outline",
+                           "--select", "Reading/Formats/XBEL"}},
+        {"RSSShelf", {"--shelf", "Feeds", "--select", "News"}},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.shelf);
+        const bool mark = scene.arguments.isEmpty();
+        if (!mark && !QFileInfo::exists(QStringLiteral(BUILD_SHELVES "/%1.shelf/Info.json").arg(scene.shelf)))
+            continue;
+        std::ofstream(settings) << kept;
+        std::filesystem::last_write_time(settings, written);
+        const std::set<std::string> before = files();
+        std::optional<ScopedEnvironment> setting;
+        if (mark)
+            setting.emplace("TEST_SHELF_SETTING", "written");
+
+        const Outcome run = shelfhost(QStringList{"--screenshot", qs(folder / "window.png")} + scene.arguments);
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        if (mark) {
+            EXPECT_TRUE(run.out.contains("testShelf was kept\n")) << run.out.toStdString();
+        }
+        EXPECT_EQ(contents(settings), kept);
+        EXPECT_EQ(std::filesystem::last_write_time(settings), written);
+        EXPECT_EQ(files(), before);
+    }
 }
 
 // The real bookmark shelf of the build tree, set up from the command line.

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -107,7 +109,9 @@ TEST_F(SingleWindowTest, ASecondStartRaisesTheRunningWindowAndLeaves)
     QProcess& second = start({});
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("brought it to the front") && said.contains(serviceName)) << said.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(nameOwner(), first.processId());
 
@@ -119,6 +123,49 @@ TEST_F(SingleWindowTest, ASecondStartRaisesTheRunningWindowAndLeaves)
     EXPECT_FALSE(QImage(qs(picture), "PNG").isNull());
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(nameOwner(), first.processId());
+}
+
+// Whatever holds the window's name without answering for it: a start says
+// so, naming the name, and opens no window beside it.
+TEST_F(SingleWindowTest, ANameHeldWithoutAnAnswerIsNamedAndNoWindowOpens)
+{
+    struct Holder {
+        const char* what;
+        std::function<void()> take;
+        std::function<void()> release;
+    };
+    qint64 stopped = 0;
+    const Holder holders[] = {
+        {"a program without the method",
+         [&] { ASSERT_TRUE(bus.connection().registerService(serviceName)); },
+         [&] { bus.connection().unregisterService(serviceName); }},
+        {"a window that does not answer",
+         [&] {
+             QProcess& first = start({});
+             ASSERT_TRUE(waitUntil([&] { return nameOwner() != 0 || first.state() == QProcess::NotRunning; }));
+             ASSERT_EQ(nameOwner(), first.processId()) << first.readAllStandardError().toStdString();
+             stopped = first.processId();
+             ASSERT_EQ(::kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
+         },
+         [&] { ::kill(static_cast<pid_t>(stopped), SIGCONT); }},
+    };
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.what);
+        holder.take();
+        const qint64 owner = nameOwner();
+        ASSERT_NE(owner, 0);
+        QProcess& second = start({});
+        const bool finished = second.waitForFinished(60000);
+        const qint64 ownerAfter = nameOwner();
+        holder.release();
+        ASSERT_TRUE(finished);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 3) << said.toStdString();
+        EXPECT_TRUE(said.contains("shelfhost: the session bus name " + serviceName) && said.contains("Activate"))
+            << said.toStdString();
+        EXPECT_EQ(ownerAfter, owner);
+    }
 }
 
 } // namespace

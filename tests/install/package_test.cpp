@@ -5,6 +5,7 @@
 #include "support/temporaryfolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -56,9 +57,18 @@ TEST(DebianPackage, UnpackedItHoldsEverythingAndRunsFromWhereItLies)
              "usr/share/applications/org.corvane.ShelfHost.desktop",
              "usr/share/icons/hicolor/scalable/apps/org.corvane.ShelfHost.svg",
              "usr/share/metainfo/org.corvane.ShelfHost.metainfo.xml",
+             "usr/share/doc/corvane/copyright",
          }) {
         EXPECT_TRUE(std::filesystem::exists(root + "/" + path)) << path;
     }
+    // Debian's machine-readable form, naming the project and its terms.
+    QFile copyright(qs(root + "/usr/share/doc/corvane/copyright"));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QString terms = QString::fromUtf8(copyright.readAll());
+    EXPECT_TRUE(terms.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        << terms.toStdString();
+    for (const char* field : {"\nUpstream-Name: Corvane\n", "\nFiles: *\nCopyright: ", "\nLicense: "})
+        EXPECT_TRUE(terms.contains(field)) << field;
 
     // No library path: each program finds Corvane's own library through its
     // RUNPATH, relative to where it lies.

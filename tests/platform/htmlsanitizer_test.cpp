@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -136,20 +138,31 @@ TEST(HTMLSanitizerTest, RelativeAddressesNeedAWebAddressToResolveAgainst)
     }
 }
 
-TEST(HTMLSanitizerTest, DeepNestingIsFlattened)
+// Past the depth limit the containers go and their text stays, however
+// deep the article and whether or not its end tags match.
+TEST(HTMLSanitizerTest, DeepNestingIsFlattenedAndKeepsItsText)
 {
     for (const std::string element : {"div", "em", "ul", "b", "table"}) {
         SCOPED_TRACE(element);
-        const std::string deep = repeated("<" + element + ">", 5'000) + "innermost" + repeated("</x>", 20'000) + "after";
-        const platform::SanitizedHTML result = sanitizeHTML(deep, article);
-        EXPECT_LE(depth(result.html), platform::HTMLSanitizerLimits().maximumDepth);
-        EXPECT_NE(result.html.find("innermost"), std::string::npos);
-        EXPECT_NE(result.html.find("after"), std::string::npos);
-        EXPECT_FALSE(result.shortened);
+        const std::string open = "<" + element + ">";
+        const std::string close = "</" + element + ">";
+        const std::string inputs[] = {
+            repeated(open, 5'000) + "innermost" + repeated("</x>", 20'000) + "after",
+            repeated(open, 10'000) + "innermost" + repeated(close, 10'000) + "after",
+            "<p>before</p>" + repeated(open, 10'000) + "innermost" + repeated(close, 3) + "after",
+        };
+        for (const std::string& deep : inputs) {
+            const platform::SanitizedHTML result = sanitizeHTML(deep, article);
+            EXPECT_LE(depth(result.html), platform::HTMLSanitizerLimits().maximumDepth);
+            EXPECT_NE(result.html.find("innermost"), std::string::npos);
+            EXPECT_NE(result.html.find("after"), std::string::npos);
+            EXPECT_FALSE(result.shortened);
+        }
 
-        const platform::SanitizedHTML deeper = sanitizeHTML(repeated("<" + element + ">x", 100'000), article);
+        const platform::SanitizedHTML deeper = sanitizeHTML(repeated(open + "x", 100'000), article);
         EXPECT_LE(depth(deeper.html), platform::HTMLSanitizerLimits().maximumDepth);
-        EXPECT_TRUE(deeper.shortened);
+        EXPECT_EQ(std::count(deeper.html.begin(), deeper.html.end(), 'x'), 100'000);
+        EXPECT_FALSE(deeper.shortened);
     }
 }
 

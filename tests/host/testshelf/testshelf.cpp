@@ -1,8 +1,9 @@
 // A shelf plug-in for the host's tests. TestShelf writes down each call the
 // host makes of it, with which host objects were set at the time, in its
 // "calls" property, and writes $TEST_SHELF_SETTING to QSettings() when it is
-// set; RefusingShelf turns its bundle down; BarlessShelf has no bar. The
-// others fail on purpose, each at one call: they throw or crash.
+// set, printing the value it replaces; RefusingShelf turns its bundle down;
+// BarlessShelf has no bar. The others fail on purpose, each at one call:
+// they throw or crash.
 #include "platform/bundle.h"
 #include "shelf/tnshelf.h"
 #include "shelf/tnshelfplugin.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QToolButton>
 
+#include <cstdio>
 #include <stdexcept>
 #include <sys/mman.h>
 
@@ -42,9 +44,14 @@ public:
     void didLoad() override
     {
         record("didLoad");
-        // Asked by a test: a mark where shelves' settings land.
-        if (qEnvironmentVariableIsSet("TEST_SHELF_SETTING"))
-            QSettings().setValue(QStringLiteral("testShelf"), qEnvironmentVariable("TEST_SHELF_SETTING"));
+        // Asked by a test: a mark where shelves' settings land, and what
+        // was there before.
+        if (qEnvironmentVariableIsSet("TEST_SHELF_SETTING")) {
+            QSettings settings;
+            std::printf("testShelf was %s\n", qPrintable(settings.value(QStringLiteral("testShelf")).toString()));
+            std::fflush(stdout);
+            settings.setValue(QStringLiteral("testShelf"), qEnvironmentVariable("TEST_SHELF_SETTING"));
+        }
         TNShelf::didLoad();
     }
 
