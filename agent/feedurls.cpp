@@ -6,6 +6,7 @@
 
 std::vector<std::string> RSSDFeedURLs;
 bool RSSDForceRefresh = false;
+int RSSDArgumentsNotText = 0;
 
 namespace {
 
@@ -41,6 +42,14 @@ std::vector<std::string> feedURLsFromArguments(int argc, const char* const* argv
             urls.push_back(std::move(argument));
     }
     return urls;
+}
+
+int argumentsNotText(int argc, const char* const* argv)
+{
+    int count = 0;
+    for (int i = 1; i < argc; ++i)
+        count += utf8::isValid(argv[i]) ? 0 : 1;
+    return count;
 }
 
 bool forceFromArguments(int argc, const char* const* argv)

@@ -24,5 +24,10 @@ std::vector<std::string> refusedArguments(int argc, const char* const* argv);
 // left out.
 std::vector<std::string> feedURLsFromArguments(int argc, const char* const* argv);
 
+// How many arguments were left out for not being UTF-8 text; main names
+// them, and the run's exit status tells, as for other left-out addresses.
+extern int RSSDArgumentsNotText;
+int argumentsNotText(int argc, const char* const* argv);
+
 // Whether the arguments hold RSSDForceOption.
 bool forceFromArguments(int argc, const char* const* argv);

@@ -147,6 +147,8 @@ void RefreshController::agentFinished(int exitCode, QProcess::ExitStatus status)
         emit message(tr("The refresh agent rssd ended abnormally."));
     else if (exitCode == RSSDAlreadyRunningStatus)
         emit message(tr("A refresh is already running."));
+    else if (exitCode == RSSDLeftOutStatus)
+        emit message(tr("Some feeds were left out: their addresses are not http or https."));
     else if (exitCode != 0)
         emit message(tr("The refresh agent rssd ended with status %1.").arg(exitCode));
     endRun();

@@ -232,7 +232,8 @@ int runRefresh(const Invocation& invocation)
     // It waited for another run in vain, and said so.
     if (agent.exitCode() == RSSDAlreadyRunningStatus)
         return AlreadyRunning;
-    if (agent.exitCode() != Success)
+    // Feeds left out record why in their state, told below like other failures.
+    if (agent.exitCode() != Success && agent.exitCode() != RSSDLeftOutStatus)
         return agent.exitCode();
     return reportFailures(*context, started) ? SomeFeedsFailed : Success;
 }

@@ -33,6 +33,9 @@ TEST(FeedURLsFromArguments, KeepsValidArgumentsInOrder)
         const int argc = static_cast<int>(argv.size()) - 1;
         EXPECT_EQ(feedURLsFromArguments(argc, argv.data()), c.expected);
         EXPECT_EQ(forceFromArguments(argc, argv.data()), c.force);
+        // Whatever is neither kept nor an option was not text, and is counted to be named.
+        EXPECT_EQ(argumentsNotText(argc, argv.data()),
+                  static_cast<int>(c.arguments.size() - c.expected.size()) - (c.force ? 1 : 0));
     }
 }
 
