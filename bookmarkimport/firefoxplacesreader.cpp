@@ -156,13 +156,14 @@ public:
         for (const KnownRoot& known : knownRoots) {
             if (!roots.contains(QLatin1String(known.guid)))
                 continue;
-            if (shown.contains(roots.value(QLatin1String(known.guid)))) {
+            const qint64 id = roots.value(QLatin1String(known.guid));
+            if (shown.contains(id)) {
                 ++_repeated;
                 continue;
             }
-            shown.insert(roots.value(QLatin1String(known.guid)));
+            shown.insert(id);
             BookmarkNode folder = folderNode(known.type, QLatin1String(known.title));
-            addChildren(roots.value(QLatin1String(known.guid)), folder, 1);
+            addChildren(id, folder, 1);
             if (known.keptEmpty || !folder.children.empty())
                 _result.root.children.push_back(std::move(folder));
         }

@@ -1,10 +1,10 @@
 #include "bookmarkimport/netscapehtmlreader.h"
 
 #include "bookmarkimport/bookmarkicon.h"
-#include "bookmarkimport/htmltokenizer.h"
 #include "bookmarkimport/textencoding.h"
 #include "sharedconstants/tnsharedconstants.h"
 #include "utility/characterreferences.h"
+#include "utility/htmltokenizer.h"
 #include "utility/utf8.h"
 
 #include <optional>

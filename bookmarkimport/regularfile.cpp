@@ -1,8 +1,9 @@
 #include "bookmarkimport/regularfile.h"
 
+#include "utility/filedescriptor.h"
+
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,28 +12,6 @@
 namespace bookmarkimport {
 
 namespace {
-
-// Closes the descriptor unless it was handed on.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : _fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return _fd; }
-    int release() { return std::exchange(_fd, -1); }
-
-private:
-    int _fd;
-};
 
 QString systemReason(int error)
 {
@@ -65,7 +44,7 @@ OpenedFile openRegularFile(const QString& path, qint64 maximumBytes)
     };
     // Without O_NONBLOCK, opening a FIFO waits for a writer: the kind is
     // checked on the open descriptor, so a swapped file cannot slip past.
-    Descriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (descriptor.get() < 0) {
         const int error = errno;
         return failed(error == ENOENT ? Problem::Missing : Problem::Other, systemReason(error));

@@ -78,6 +78,13 @@ std::optional<std::string> RSSFeedParser::feedAlternateLink() const
     return _feedNode ? firstAlternateHref(_feedNode->nodesForXPath("/feed/link")) : std::nullopt;
 }
 
+std::optional<std::string> RSSFeedParser::channelTitle() const
+{
+    if (auto text = firstOf(*this, {&RSSFeedParser::title, &RSSFeedParser::rdfTitle, &RSSFeedParser::feedTitle}))
+        return stringByReplacingCharacterReferences(*text);
+    return std::nullopt;
+}
+
 std::vector<platform::XMLNode> RSSFeedParser::itemNodes() const
 {
     return _feedNode ? _feedNode->nodesForXPath("/rss/channel/item") : std::vector<platform::XMLNode>{};
@@ -98,8 +105,8 @@ std::vector<platform::XMLNode> RSSFeedParser::feedEntries() const
 // Attributes are only ever set: what the document lacks keeps its stored value.
 void RSSFeedParser::mergeChannel(RSSFeed& feed) const
 {
-    if (auto text = firstOf(*this, {&RSSFeedParser::title, &RSSFeedParser::rdfTitle, &RSSFeedParser::feedTitle}))
-        feed.setTitle(stringByReplacingCharacterReferences(*text));
+    if (auto text = channelTitle())
+        feed.setTitle(std::move(text));
     // An Atom feed often writes its self link first: where the chain finds
     // no address, the feed's alternate link is its site.
     std::optional<std::string> site =

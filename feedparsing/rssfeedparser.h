@@ -57,6 +57,9 @@ public:
     std::optional<std::string> feedSubtitle() const;
     std::optional<std::string> iTunesAuthor() const;
     std::optional<std::string> iTunesImageURL() const;
+    // The title a merge stores: the first of title, rdfTitle and feedTitle,
+    // character references replaced; nothing when none yields.
+    std::optional<std::string> channelTitle() const;
 
     // Item nodes of each dialect, in document order; empty when none.
     std::vector<platform::XMLNode> itemNodes() const;

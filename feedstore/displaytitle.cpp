@@ -2,6 +2,7 @@
 
 #include "feedstore/rssitem.h"
 #include "utility/characterreferences.h"
+#include "utility/htmltokenizer.h"
 #include "utility/utf8.h"
 
 #include <algorithm>
@@ -13,68 +14,25 @@ namespace {
 // Enough markup for the first words of any article; a long one is not read whole.
 constexpr std::size_t markupRead = 64 * 1024;
 
-bool startsWithTag(std::string_view markup, std::size_t at, std::string_view name)
-{
-    if (markup.size() < at + 1 + name.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(markup[at + 1 + i])) != name[i])
-            return false;
-    }
-    const std::size_t after = at + 1 + name.size();
-    return after == markup.size() || markup[after] == '>' || markup[after] == '/' ||
-           std::isspace(static_cast<unsigned char>(markup[after]));
-}
-
-// Where the element whose start tag is at `at` ends, for elements whose
-// content is no text to read.
-std::size_t skipUnreadElement(std::string_view markup, std::size_t at, std::string_view name)
-{
-    for (std::size_t end = markup.find("</", at); end != std::string_view::npos; end = markup.find("</", end + 2)) {
-        if (startsWithTag(markup, end + 1, name))
-            return std::min(markup.find('>', end), markup.size() - 1) + 1;
-    }
-    return markup.size();
-}
-
 // Tags within a line of text: the words on either side may be one word.
-bool isInlineTag(std::string_view markup, std::size_t at)
+bool isInlineTag(std::string_view name)
 {
     static constexpr std::array<std::string_view, 18> inlineTags{"a",    "abbr", "b",  "cite", "code",  "em",
                                                                  "font", "i",    "kbd", "mark", "q",    "s",
                                                                  "small", "span", "strong", "sub", "sup", "u"};
-    const std::size_t name = at + (markup.substr(at, 2) == "</" ? 1 : 0);
-    return std::any_of(inlineTags.begin(), inlineTags.end(),
-                       [&](std::string_view tag) { return startsWithTag(markup, name, tag); });
+    return std::find(inlineTags.begin(), inlineTags.end(), name) != inlineTags.end();
 }
 
-// The text between the tags, a blank for each tag that breaks a line.
+// The text between the tags, a blank for each tag that breaks a line;
+// scripts, styles and comments left out.
 std::string textBetweenTags(std::string_view markup)
 {
-    static constexpr std::array<std::string_view, 5> unread{"script", "style", "head", "noscript", "template"};
     std::string text;
-    for (std::size_t at = 0; at < markup.size();) {
-        if (markup[at] != '<') {
-            const std::size_t next = std::min(markup.find('<', at), markup.size());
-            text.append(markup.substr(at, next - at));
-            at = next;
-            continue;
-        }
-        if (markup.substr(at, 4) == "<!--") {
-            const std::size_t end = markup.find("-->", at + 4);
-            at = end == std::string_view::npos ? markup.size() : end + 3;
-            continue;
-        }
-        const auto element = std::find_if(unread.begin(), unread.end(),
-                                          [&](std::string_view name) { return startsWithTag(markup, at, name); });
-        const bool breaksLine = !isInlineTag(markup, at);
-        if (element != unread.end()) {
-            at = skipUnreadElement(markup, at, *element);
-        } else {
-            const std::size_t end = markup.find('>', at);
-            at = end == std::string_view::npos ? markup.size() : end + 1;
-        }
-        if (breaksLine)
+    HtmlTokenizer tokens(markup);
+    for (HtmlToken token = tokens.next(); token.kind != HtmlToken::Kind::End; token = tokens.next()) {
+        if (token.kind == HtmlToken::Kind::Text)
+            text.append(token.text);
+        else if (!isInlineTag(token.name))
             text.push_back(' ');
     }
     return text;

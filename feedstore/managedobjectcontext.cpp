@@ -264,11 +264,7 @@ bool ManagedObjectContext::storedItemsHoldTitleLinkOrDate(const RSSFeed& feed, s
         return false;
     sqlite::ResetOnExit reset(*query);
     query->bind(1, feed.rowID());
-    // NULL equals nothing.
-    if (title)
-        query->bind(2, *title);
-    else
-        query->bindNull(2);
+    query->bind(2, title);
     query->bind(3, link);
     query->bind(4, date.time_since_epoch().count());
     return query->step() == Step::Row && query->integer(0) != 0;

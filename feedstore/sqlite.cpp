@@ -193,6 +193,14 @@ void Statement::bind(int index, const std::optional<std::string>& text)
         bindNull(index);
 }
 
+void Statement::bind(int index, std::optional<std::string_view> text)
+{
+    if (text)
+        bind(index, *text);
+    else
+        bindNull(index);
+}
+
 void Statement::bind(int index, const std::optional<std::int64_t>& value)
 {
     if (value)

@@ -64,7 +64,9 @@ public:
     void bindNull(int index);
     void bind(int index, std::int64_t value);
     void bind(int index, std::string_view text);
+    // Nothing binds NULL, which equals nothing in a comparison.
     void bind(int index, const std::optional<std::string>& text);
+    void bind(int index, std::optional<std::string_view> text);
     void bind(int index, const std::optional<std::int64_t>& value);
 
     Step step();

@@ -190,11 +190,7 @@ bool StagingArea::holdsTitleLinkOrDate(std::int64_t channel, std::optional<std::
         return false;
     sqlite::ResetOnExit reset(*query);
     query->bind(1, channel);
-    // NULL equals nothing.
-    if (title)
-        query->bind(2, *title);
-    else
-        query->bindNull(2);
+    query->bind(2, title);
     query->bind(3, link);
     query->bind(4, date.time_since_epoch().count());
     return query->step() == Step::Row && query->integer(0) != 0;

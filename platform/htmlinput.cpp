@@ -1,5 +1,7 @@
 #include "htmlinput.h"
 
+#include "utility/asciitext.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -9,15 +11,8 @@ namespace {
 constexpr std::size_t attributesPerTag = 64;
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+using ascii::isBlank;
+using ascii::isLetter;
 
 // The length of the well-formed UTF-8 sequence at text[0], or 0.
 std::size_t sequenceLength(std::string_view text)

@@ -3,6 +3,7 @@
 #include "platform/htmlelementrules.h"
 #include "platform/htmlinput.h"
 #include "platform/quietlibxml.h"
+#include "utility/asciitext.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
@@ -30,26 +31,11 @@ using namespace htmlrules;
 // more than one.
 constexpr int parserDepth = 64;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
+using ascii::isBlank;
+using ascii::isLetter;
 
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) { return p == lower(t); });
-}
+using ascii::lower;
+using ascii::startsWithIgnoringCase;
 
 std::string_view text(const xmlChar* value)
 {

@@ -2,7 +2,6 @@
 
 #include "feedparsing/feedroots.h"
 #include "feedparsing/rssfeedparser.h"
-#include "feedstore/rssfeed.h"
 #include "platform/xmldocument.h"
 
 #include <QString>
@@ -91,14 +90,11 @@ std::string webAddress(const QUrl& url)
     return QUrl(encoded, QUrl::StrictMode).isValid() ? encoded.toStdString() : std::string();
 }
 
-// Read by the agent's own parser, without a store, so the title is the one
-// its first refresh would store.
+// Read by the agent's own parser, so the title is the one its first
+// refresh would store; the articles are left for that refresh.
 std::optional<std::string> storedTitle(const platform::XMLNode& root, const std::string& address)
 {
-    RSSFeedParser parser(root, address);
-    parser.parseWithManagedObjectContext(nullptr);
-    const std::unique_ptr<RSSFeed> feed = parser.takeDetachedFeed();
-    return feed ? feed->title() : std::nullopt;
+    return RSSFeedParser(root, address).channelTitle();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "opml.h"
 
 #include "platform/xmldocument.h"
+#include "utility/filedescriptor.h"
 #include "utility/utf8.h"
 
 #include <algorithm>
@@ -48,11 +49,6 @@ std::string escaped(std::string_view text)
     return out;
 }
 
-struct OpenFile {
-    int descriptor;
-    ~OpenFile() { close(descriptor); }
-};
-
 enum class Reading { Done, Failed, TooLarge };
 
 // All the descriptor gives, up to maximumOPMLSize; one byte more tells that
@@ -98,13 +94,12 @@ std::optional<std::string> outlineTitle(const platform::XMLNode& node)
 
 std::optional<std::vector<OPMLFeed>> feedsFromOPMLFile(const std::string& path, std::string& error)
 {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
+    const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
         error = "cannot read \"" + path + "\": " + std::strerror(errno);
         return std::nullopt;
     }
-    const OpenFile file{descriptor};
-    return feedsFromOPMLDescriptor(file.descriptor, "\"" + path + "\"", error);
+    return feedsFromOPMLDescriptor(file.get(), "\"" + path + "\"", error);
 }
 
 std::optional<std::vector<OPMLFeed>> feedsFromOPMLDescriptor(int descriptor, const std::string& name,

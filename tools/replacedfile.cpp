@@ -1,5 +1,7 @@
 #include "replacedfile.h"
 
+#include "utility/filedescriptor.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,33 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <utility>
-
 namespace rssctl {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor)
-        : _descriptor(descriptor)
-    {
-    }
-    ~Descriptor()
-    {
-        if (_descriptor >= 0)
-            ::close(_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return _descriptor; }
-    // close's own failure can be the write's (NFS, a full disk).
-    bool close() { return ::close(std::exchange(_descriptor, -1)) == 0; }
-
-private:
-    int _descriptor;
-};
 
 // The new file goes unless it took the name.
 struct PendingFile {
@@ -73,7 +51,7 @@ bool writeAll(int descriptor, std::string_view contents)
 bool holdsExactly(const std::string& path, std::string_view contents)
 {
     // O_NONBLOCK: a FIFO put there would otherwise hold us up.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) != contents.size())
@@ -95,7 +73,7 @@ bool replaceFile(const std::string& path, std::string_view contents, std::string
 {
     PendingFile pending{path + ".XXXXXX"};
     // mkstemp creates the file anew (O_EXCL), so it follows no link either.
-    Descriptor file(::mkostemp(pending.path.data(), O_CLOEXEC));
+    FileDescriptor file(::mkostemp(pending.path.data(), O_CLOEXEC));
     if (file.get() < 0) {
         error = std::strerror(errno);
         pending.path.clear();
@@ -113,7 +91,7 @@ bool replaceFile(const std::string& path, std::string_view contents, std::string
     }
     pending.path.clear();
     // The rename lasts once the folder's entry is on the disk too.
-    const Descriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0)
         ::fsync(folder.get());
     return true;

@@ -1,44 +1,20 @@
-#include "bookmarkimport/htmltokenizer.h"
+#include "htmltokenizer.h"
 
+#include "utility/asciitext.h"
 #include "utility/characterreferences.h"
 
 #include <algorithm>
 
-namespace bookmarkimport {
-
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t at = 0; at < prefix.size(); ++at) {
-        if (lower(text[at]) != prefix[at])
-            return false;
-    }
-    return true;
-}
+using ascii::isLetter;
+using ascii::lower;
 
 // A tag's name from `at`, lower case; `at` moves past it.
 std::string tagName(std::string_view bytes, size_t& at)
 {
     std::string name;
-    while (at < bytes.size() && !isSpace(bytes[at]) && bytes[at] != '/' && bytes[at] != '>')
+    while (at < bytes.size() && !ascii::isBlank(bytes[at]) && bytes[at] != '/' && bytes[at] != '>')
         name += lower(bytes[at++]);
     return name;
 }
@@ -48,7 +24,7 @@ std::string tagName(std::string_view bytes, size_t& at)
 // at the tag's closing '>' or the end of the bytes.
 bool nextAttribute(std::string_view bytes, size_t& at, std::string& name, std::optional<std::string_view>& value)
 {
-    while (at < bytes.size() && (isSpace(bytes[at]) || bytes[at] == '/'))
+    while (at < bytes.size() && (ascii::isBlank(bytes[at]) || bytes[at] == '/'))
         ++at;
     if (at >= bytes.size() || bytes[at] == '>')
         return false;
@@ -57,14 +33,14 @@ bool nextAttribute(std::string_view bytes, size_t& at, std::string& name, std::o
     // A name may begin with '=' or a quote; it ends at a space, '/', '>' or '='.
     do {
         name += lower(bytes[at++]);
-    } while (at < bytes.size() && !isSpace(bytes[at]) && bytes[at] != '/' && bytes[at] != '>' && bytes[at] != '=');
+    } while (at < bytes.size() && !ascii::isBlank(bytes[at]) && bytes[at] != '/' && bytes[at] != '>' && bytes[at] != '=');
     size_t after = at;
-    while (after < bytes.size() && isSpace(bytes[after]))
+    while (after < bytes.size() && ascii::isBlank(bytes[after]))
         ++after;
     if (after >= bytes.size() || bytes[after] != '=')
         return true;
     at = after + 1;
-    while (at < bytes.size() && isSpace(bytes[at]))
+    while (at < bytes.size() && ascii::isBlank(bytes[at]))
         ++at;
     if (at < bytes.size() && (bytes[at] == '"' || bytes[at] == '\'')) {
         const size_t close = bytes.find(bytes[at], at + 1);
@@ -74,7 +50,7 @@ bool nextAttribute(std::string_view bytes, size_t& at, std::string& name, std::o
         return true;
     }
     const size_t start = at;
-    while (at < bytes.size() && !isSpace(bytes[at]) && bytes[at] != '>')
+    while (at < bytes.size() && !ascii::isBlank(bytes[at]) && bytes[at] != '>')
         ++at;
     value = bytes.substr(start, at - start);
     return true;
@@ -107,8 +83,8 @@ void HtmlTokenizer::skipRawText(std::string_view name)
         return;
     for (size_t at = _bytes.find("</", _at); at != std::string_view::npos; at = _bytes.find("</", at + 2)) {
         const size_t end = at + 2 + name.size();
-        if (startsWithNoCase(_bytes.substr(at + 2), name) &&
-            (end >= _bytes.size() || isSpace(_bytes[end]) || _bytes[end] == '>' || _bytes[end] == '/')) {
+        if (ascii::startsWithIgnoringCase(_bytes.substr(at + 2), name) &&
+            (end >= _bytes.size() || ascii::isBlank(_bytes[end]) || _bytes[end] == '>' || _bytes[end] == '/')) {
             _at = at;
             return;
         }
@@ -181,4 +157,3 @@ std::optional<std::string> htmlAttribute(std::string_view attributes, std::strin
     return std::nullopt;
 }
 
-} // namespace bookmarkimport

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-namespace bookmarkimport {
-
 // One piece of an HTML file: a tag or the text between tags.
 struct HtmlToken {
     enum class Kind { Text, StartTag, EndTag, End };
@@ -21,7 +19,8 @@ struct HtmlToken {
 
 // Splits HTML into tags and text in one pass over the bytes, keeping no
 // tree: a bookmarks file leaves every <DT> open, and a tree of open
-// elements would nest each entry in the one before. Comments, declarations
+// elements would nest each entry in the one before; an article's first
+// words need no tree either. Comments, declarations
 // and the content of <script>, <style>, <title> and <textarea> are passed
 // over (one never closed is read as markup); a tag cut off by the end of
 // the file is dropped.
@@ -48,5 +47,3 @@ private:
 // The value of the attribute `name` (lower case) in a start tag's
 // attributes, references replaced, as UTF-8; nothing when the tag has none.
 std::optional<std::string> htmlAttribute(std::string_view attributes, std::string_view name);
-
-} // namespace bookmarkimport
