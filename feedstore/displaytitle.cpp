@@ -75,6 +75,9 @@ std::string firstWordsOf(std::string_view html, std::size_t length)
         // At the last word break within the length, unless that leaves too little.
         const std::size_t space = words.rfind(' ', length);
         words.resize(space != std::u32string::npos && space >= length / 2 ? space : length);
+        // "came in…", not "came in.…": the mark says the rest is left out.
+        while (!words.empty() && std::u32string_view(U".,;:").find(words.back()) != std::u32string_view::npos)
+            words.pop_back();
         cut = true;
     }
     std::string shown;

@@ -24,6 +24,8 @@ TEST(DisplayTitle, UntitledArticlesShowTheirFirstWordsElseTheirAddress)
         {"scripts, styles and comments", "", "<style>p{}</style><script>if (a < b) x()</script><!-- c -->Text", "Text"},
         {"blanks and controls", "", "one\n\n two\x01\xc2\xa0three", "one two three"},
         {"cut at a word", "", longText, std::string(30, 'a') + " " + std::string(30, 'b') + "\u2026"},
+        {"cut after a sentence", "", std::string(70, 'a') + " " + std::string(8, 'b') + ". " + std::string(20, 'c'),
+         std::string(70, 'a') + " " + std::string(8, 'b') + "\u2026"},
         {"one long word, cut in it", "", std::string(100, 'x'), std::string(80, 'x') + "\u2026"},
         {"characters, not bytes", "", std::string(40, 'x') + " " + accents + " " + std::string(25, 'y'),
          std::string(40, 'x') + " " + accents + " " + std::string(25, 'y')},
