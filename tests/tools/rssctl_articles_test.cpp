@@ -183,7 +183,7 @@ TEST_F(RssctlTest, UntitledArticlesShowTheirFirstWordsOrAddress)
     const Outcome articles = rssctl({"articles"});
     EXPECT_EQ(articles.out, "Micro <https://micro.example/feed>\n"
                             "1  *  2026-12-03 09:00  Just shipped the & release of the thing everyone has waited for "
-                            "since spring,\u2026\n"
+                            "since spring\u2026\n"
                             "2  *  2026-12-02 09:00  https://micro.example/2\n"
                             "3  *  2026-12-01 09:00  (untitled)\n");
     const Outcome shown = rssctl({"show", "2"});
