@@ -1,7 +1,7 @@
 #pragma once
 
 #include "feedstore/fetchstate.h"
-#include "platform/download.h"
+#include "platform/net/download.h"
 #include "utility/date.h"
 
 #include <chrono>

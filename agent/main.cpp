@@ -1,7 +1,7 @@
 #include "agent/feedurls.h"
 #include "agent/rssdappcontroller.h"
-#include "platform/tnexceptionhandler.h"
-#include "platform/application.h"
+#include "platform/system/tnexceptionhandler.h"
+#include "platform/system/application.h"
 
 #include <csignal>
 #include <cstdio>

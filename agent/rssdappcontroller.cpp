@@ -7,8 +7,8 @@
 #include "feedparsing/rssfeedparser.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/signalwatcher.h"
-#include "platform/xmldocument.h"
+#include "platform/system/signalwatcher.h"
+#include "platform/xml/xmldocument.h"
 #include "subscriptions/feedaddress.h"
 #include "utility/uuid.h"
 

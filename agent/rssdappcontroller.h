@@ -3,9 +3,9 @@
 #include "agent/fetchrules.h"
 #include "agent/runfolder.h"
 #include "feedstore/managedobjectcontext.h"
-#include "platform/application.h"
-#include "platform/download.h"
-#include "platform/filelock.h"
+#include "platform/system/application.h"
+#include "platform/net/download.h"
+#include "platform/system/filelock.h"
 
 #include <QPointer>
 #include <QStringList>

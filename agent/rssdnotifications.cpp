@@ -1,6 +1,6 @@
 #include "rssdnotifications.h"
 
-#include "platform/distributednotificationcenter.h"
+#include "platform/system/distributednotificationcenter.h"
 
 #include <QVariantMap>
 

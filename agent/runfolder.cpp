@@ -1,6 +1,6 @@
 #include "agent/runfolder.h"
 
-#include "platform/temporarydirectory.h"
+#include "platform/system/temporarydirectory.h"
 
 #include <dirent.h>
 #include <fcntl.h>

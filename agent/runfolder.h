@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/errorpresentation.h"
-#include "platform/filelock.h"
+#include "platform/system/errorpresentation.h"
+#include "platform/system/filelock.h"
 
 #include <optional>
 #include <string>

@@ -13,7 +13,7 @@
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
 #include "feedstore/sqlite.h"
-#include "platform/xmldocument.h"
+#include "platform/xml/xmldocument.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 #include "shelf/tnshelf.h"
 #include "shelf/tnshelfplugin.h"
 

@@ -7,8 +7,8 @@
 //                            (slow: some shapes take it many seconds)
 #include "feedparsing/rssfeedparser.h"
 #include "feedstore/rssfeed.h"
-#include "platform/xmldocument.h"
-#include "platform/xmlshapelimits.h"
+#include "platform/xml/xmldocument.h"
+#include "platform/xml/xmlshapelimits.h"
 
 #include <libxml/parser.h>
 

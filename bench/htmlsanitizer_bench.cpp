@@ -1,6 +1,6 @@
 // Sanitising 10 MB of article markup of several shapes for the article
 // preview: each must take well under a second (best of three runs, CPU time).
-#include "platform/htmlsanitizer.h"
+#include "platform/html/htmlsanitizer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // lower pane on a new selection, and bookmarks written to a pasteboard.
 #include "bookmarkshelf/tnsafaribookmarkshelf.h"
 
-#include "platform/keyvaluecoding.h"
-#include "platform/pasteboard.h"
+#include "platform/ui/keyvaluecoding.h"
+#include "platform/ui/pasteboard.h"
 #include "sharedconstants/tnsharedconstants.h"
 
 #include <QImage>

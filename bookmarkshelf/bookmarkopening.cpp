@@ -2,7 +2,7 @@
 #include "bookmarkshelf/tnsafaribookmarkshelf.h"
 
 #include "bookmarkshelf/tnbookmarkcontextmenu.h"
-#include "platform/userdefaults.h"
+#include "platform/system/userdefaults.h"
 #include "sharedconstants/tnsharedconstants.h"
 #include "utility/appkit/bkcopymenuwithtags.h"
 

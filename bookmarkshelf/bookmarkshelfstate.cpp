@@ -1,7 +1,7 @@
 #include "bookmarkshelf/bookmarkshelfstate.h"
 
 #include "bookmarkshelf/tnsafaribookmarkshelf.h"
-#include "platform/itemviewcontent.h"
+#include "platform/ui/itemviewcontent.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "bookmarkshelf/tnbookmarkcontextmenu.h"
 
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 
 #include <cstdio>
 #include <memory>

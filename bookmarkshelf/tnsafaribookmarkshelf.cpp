@@ -1,8 +1,8 @@
 #include "bookmarkshelf/tnsafaribookmarkshelf.h"
 
 #include "bookmarkshelf/bookmarkshelfstate.h"
-#include "platform/bundle.h"
-#include "platform/classregistry.h"
+#include "platform/ui/bundle.h"
+#include "platform/ui/classregistry.h"
 #include "sharedconstants/tnsharedconstants.h"
 #include "utility/appkit/braskappkit.h"
 

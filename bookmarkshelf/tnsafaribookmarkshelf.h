@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/columnbrowser.h"
-#include "platform/event.h"
-#include "platform/imageview.h"
-#include "platform/outlineview.h"
-#include "platform/splitview.h"
-#include "platform/tabview.h"
+#include "platform/ui/columnbrowser.h"
+#include "platform/ui/event.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/outlineview.h"
+#include "platform/ui/splitview.h"
+#include "platform/ui/tabview.h"
 #include "shelf/tnshelf.h"
 #include "utility/appkit/bkbutton.h"
 #include "utility/appkit/bkmenubutton.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "feedstore/fetchstate.h"
-#include "platform/xmldocument.h"
+#include "platform/xml/xmldocument.h"
 
 #include <memory>
 #include <optional>

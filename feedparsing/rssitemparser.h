@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/xmldocument.h"
+#include "platform/xml/xmldocument.h"
 
 #include <optional>
 #include <string>

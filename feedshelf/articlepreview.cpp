@@ -1,6 +1,6 @@
 #include "articlepreview.h"
 
-#include "platform/htmlsanitizer.h"
+#include "platform/html/htmlsanitizer.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,6 +1,6 @@
 #include "feedshelficons.h"
 
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 
 QIcon feedShelfIcon(const platform::Bundle* bundle, const QString& themeName, const QString& bundledName)
 {

@@ -4,7 +4,7 @@
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/unreadcount.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include <set>
 

@@ -19,7 +19,7 @@
 #include "feedstore/persistentstorecoordinator.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 #include "shelf/tnshelf.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 #include "feedshelf/articlepreview.h"
 #include "feedshelf/rssshelfcontroller.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 
 TNRSSShelf::TNRSSShelf()
 {

@@ -5,8 +5,8 @@
 #include "feedstore/objectregistry.h"
 #include "feedstore/sqlite.h"
 #include "feedstore/stagingarea.h"
-#include "platform/errorpresentation.h"
-#include "platform/objectcontext.h"
+#include "platform/system/errorpresentation.h"
+#include "platform/system/objectcontext.h"
 #include "utility/date.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "feedstore/managedobjectmodel.h"
 #include "feedstore/sqlite.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "feedstore/managedobjectmodel.h"
 #include "feedstore/persistentstorecoordinator.h"
 #include "feedstore/rssfeed.h"
-#include "platform/xmldocument.h"
+#include "platform/xml/xmldocument.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Arbitrary bytes through the XML layer: parse them from memory and from a
 // file, then ask what the feed parsers ask. Sanitizer reports, leaks, hangs
 // and the two parses disagreeing are the findings.
-#include "platform/xmldocument.h"
+#include "platform/xml/xmldocument.h"
 
 #include <cstdint>
 #include <cstdio>

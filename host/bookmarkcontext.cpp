@@ -1,7 +1,7 @@
 #include "host/bookmarkcontext.h"
 
 #include "bookmarkimport/bookmarkimporter.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 #include "sharedconstants/tnsharedconstants.h"
 
 #include <QCoreApplication>

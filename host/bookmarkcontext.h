@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/objectcontext.h"
+#include "platform/system/objectcontext.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "host/errordialogs.h"
 
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

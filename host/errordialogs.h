@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "host/hostwindow.h"
 #include "host/shelfloader.h"
-#include "platform/tnexceptionhandler.h"
+#include "platform/system/tnexceptionhandler.h"
 
 #include <QEvent>
 #include <QMetaEnum>

@@ -8,7 +8,7 @@
 #include "host/refreshcontroller.h"
 #include "host/refreshschedule.h"
 #include "host/subscriptionactions.h"
-#include "platform/tnexceptionhandler.h"
+#include "platform/system/tnexceptionhandler.h"
 #include "shelf/tnshelf.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "host/scratchsettings.h"
 #include "host/scene.h"
 #include "host/shelfloader.h"
-#include "platform/tnexceptionhandler.h"
+#include "platform/system/tnexceptionhandler.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -3,8 +3,8 @@
 #include "agent/rssdnotifications.h"
 #include "agent/rssdprogram.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/distributednotificationcenter.h"
-#include "platform/filelock.h"
+#include "platform/system/distributednotificationcenter.h"
+#include "platform/system/filelock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -2,8 +2,8 @@
 
 #include "agent/rssdnotifications.h"
 #include "agent/rssdprogram.h"
-#include "platform/distributednotificationcenter.h"
-#include "platform/filelock.h"
+#include "platform/system/distributednotificationcenter.h"
+#include "platform/system/filelock.h"
 #include "utility/characterreferences.h"
 
 #include <QAction>

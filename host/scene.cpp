@@ -1,7 +1,7 @@
 #include "host/scene.h"
 
 #include "host/hostwindow.h"
-#include "platform/itemviewcontent.h"
+#include "platform/ui/itemviewcontent.h"
 #include "shelf/tnshelf.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #include "host/shelfloader.h"
 
-#include "platform/bundle.h"
-#include "platform/tnexceptionhandler.h"
+#include "platform/ui/bundle.h"
+#include "platform/system/tnexceptionhandler.h"
 #include "shelf/tnshelf.h"
 #include "shelf/tnshelfplugin.h"
 

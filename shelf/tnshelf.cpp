@@ -1,6 +1,6 @@
 #include "shelf/tnshelf.h"
 
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 
 #include <cstdio>
 

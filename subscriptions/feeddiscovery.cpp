@@ -2,7 +2,7 @@
 
 #include "feedparsing/feedroots.h"
 #include "feedparsing/rssfeedparser.h"
-#include "platform/xmldocument.h"
+#include "platform/xml/xmldocument.h"
 
 #include <QString>
 #include <QUrl>

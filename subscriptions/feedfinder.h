@@ -2,7 +2,7 @@
 
 #include "subscriptions/feeddiscovery.h"
 
-#include "platform/download.h"
+#include "platform/net/download.h"
 
 #include <QObject>
 

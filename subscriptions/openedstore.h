@@ -3,7 +3,7 @@
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/managedobjectmodel.h"
 #include "feedstore/persistentstorecoordinator.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include <memory>
 #include <string>

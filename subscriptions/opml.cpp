@@ -1,6 +1,6 @@
 #include "opml.h"
 
-#include "platform/xmldocument.h"
+#include "platform/xml/xmldocument.h"
 #include "utility/filedescriptor.h"
 #include "utility/utf8.h"
 

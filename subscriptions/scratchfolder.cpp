@@ -1,6 +1,6 @@
 #include "scratchfolder.h"
 
-#include "platform/temporarydirectory.h"
+#include "platform/system/temporarydirectory.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/unreadcount.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
 #include "articlelookup.h"
 
 #include "feedstore/managedobjectcontext.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "tools/texttable.h"
 
-#include "platform/htmlsanitizer.h"
+#include "platform/html/htmlsanitizer.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "tools/command.h"
 #include "tools/commands.h"
 
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include <algorithm>
 #include <array>

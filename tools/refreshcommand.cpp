@@ -12,8 +12,8 @@
 #include "agent/rssdprogram.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
-#include "platform/distributednotificationcenter.h"
-#include "platform/filelock.h"
+#include "platform/system/distributednotificationcenter.h"
+#include "platform/system/filelock.h"
 #include "utility/characterreferences.h"
 
 #include <QCoreApplication>

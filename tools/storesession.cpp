@@ -3,7 +3,7 @@
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 #include "subscriptions/subscribing.h"
 #include "utility/addressdisplay.h"
 

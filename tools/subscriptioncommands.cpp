@@ -8,7 +8,7 @@
 
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 #include "subscriptions/feedfinder.h"
 #include "subscriptions/opml.h"
 #include "subscriptions/scratchfolder.h"

@@ -1,4 +1,4 @@
-#include "platform/application.h"
+#include "platform/system/application.h"
 
 #include <QCoreApplication>
 #include <QThread>

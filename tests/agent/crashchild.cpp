@@ -3,7 +3,7 @@
 //   segv      a write to a page without access in crashTestSegfaultFunction
 //   overflow  endless recursion in crashTestRecursingFunction
 // A second argument names the plug-in it is in while it dies.
-#include "platform/tnexceptionhandler.h"
+#include "platform/system/tnexceptionhandler.h"
 
 #include <optional>
 #include <stdexcept>

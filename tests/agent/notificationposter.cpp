@@ -5,7 +5,7 @@
 // Prints "listening=1" or "listening=0" first: whether an observer finds a
 // session bus.
 #include "agent/rssdnotifications.h"
-#include "platform/distributednotificationcenter.h"
+#include "platform/system/distributednotificationcenter.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 #include "agent/rssdnotifications.h"
-#include "platform/distributednotificationcenter.h"
+#include "platform/system/distributednotificationcenter.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

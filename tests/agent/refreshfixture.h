@@ -3,7 +3,7 @@
 #include "agent/rssdnotifications.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
-#include "platform/distributednotificationcenter.h"
+#include "platform/system/distributednotificationcenter.h"
 
 #include "support/agentsandbox.h"
 #include "support/qtapplication.h"

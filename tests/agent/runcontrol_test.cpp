@@ -3,7 +3,7 @@
 #include "refreshfixture.h"
 
 #include "agent/rssdprogram.h"
-#include "platform/filelock.h"
+#include "platform/system/filelock.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "platform/tnexceptionhandler.h"
+#include "platform/system/tnexceptionhandler.h"
 
 #include <cerrno>
 #include <csignal>

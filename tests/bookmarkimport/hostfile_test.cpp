@@ -3,7 +3,7 @@
 #include "bookmarkimport/xbelreader.h"
 #include "bookmarkimport/xbelwriter.h"
 #include "host/bookmarkcontext.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 
 #include "importfixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bookmarkshelf/tnsafaribookmarkshelf.h"
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 #include "sharedconstants/tnsharedconstants.h"
 
 #include "support/temporaryfolder.h"

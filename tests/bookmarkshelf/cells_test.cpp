@@ -1,8 +1,8 @@
 // Icons in both views, and bookmarks dragged out.
 #include "bookmarkshelffixture.h"
 
-#include "platform/cell.h"
-#include "platform/pasteboard.h"
+#include "platform/ui/cell.h"
+#include "platform/ui/pasteboard.h"
 #include "utility/appkit/bkimagetextfieldcell.h"
 
 #include <QHash>

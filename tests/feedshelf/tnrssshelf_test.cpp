@@ -2,7 +2,7 @@
 #include "feedshelf/feedlistmodel.h"
 #include "feedshelf/tnrssshelf.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 
 #include "feedserver/feedserver.h"
 #include "support/qtwidgetsapplication.h"

@@ -2,7 +2,7 @@
 
 #include "host/addfeeddialog.h"
 #include "host/subscriptionactions.h"
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 #include "shelf/tnshelf.h"
 
 #include <QAbstractItemView>

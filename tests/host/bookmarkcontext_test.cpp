@@ -1,5 +1,5 @@
 #include "host/bookmarkcontext.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 #include "sharedconstants/tnsharedconstants.h"
 
 #include "support/temporaryfolder.h"

@@ -5,7 +5,7 @@
 #include "host/bookmarkimportactions.h"
 #include "host/browserimportoffer.h"
 #include "host/hostwindow.h"
-#include "platform/itemviewcontent.h"
+#include "platform/ui/itemviewcontent.h"
 
 #include "support/files.h"
 #include "support/temporaryfolder.h"

@@ -2,7 +2,7 @@
 
 #include "agent/rssdprogram.h"
 #include "host/refreshschedule.h"
-#include "platform/filelock.h"
+#include "platform/system/filelock.h"
 
 #include <QMenu>
 #include <QMenuBar>

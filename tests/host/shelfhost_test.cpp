@@ -6,9 +6,9 @@
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/bundle.h"
-#include "platform/errorpresentation.h"
-#include "platform/filelock.h"
+#include "platform/ui/bundle.h"
+#include "platform/system/errorpresentation.h"
+#include "platform/system/filelock.h"
 #include "shelf/tnshelf.h"
 
 #include "feedserver/feedserver.h"

@@ -1,7 +1,7 @@
 // The tree `cmake --install` lays out under a prefix, run from there as a
 // person would, with the build tree out of reach.
 #include "install/programrun.h"
-#include "platform/distributednotificationcenter.h"
+#include "platform/system/distributednotificationcenter.h"
 
 #include "support/qtapplication.h"
 #include "support/temporaryfolder.h"

@@ -1,4 +1,4 @@
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 #include "shelf/tnshelf.h"
 #include "shelftestsupport.h"
 #include "support/qtwidgetsapplication.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 #include "shelf/tnshelfplugin.h"
 #include "support/temporaryfolder.h"
 

@@ -1,5 +1,5 @@
-#include "platform/bundle.h"
-#include "platform/objectcontext.h"
+#include "platform/ui/bundle.h"
+#include "platform/system/objectcontext.h"
 #include "shelf/tnshelf.h"
 #include "shelftestsupport.h"
 

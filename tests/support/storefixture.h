@@ -3,7 +3,7 @@
 #include "feedstore/rsspersistentstack.h"
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
-#include "platform/errorpresentation.h"
+#include "platform/system/errorpresentation.h"
 #include "support/temporaryfolder.h"
 
 #include <gtest/gtest.h>

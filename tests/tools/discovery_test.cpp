@@ -1,6 +1,6 @@
 #include "subscriptions/feeddiscovery.h"
 
-#include "platform/htmldocument.h"
+#include "platform/html/htmldocument.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "agent/rssdprogram.h"
 #include "feedserver/feedserver.h"
-#include "platform/filelock.h"
+#include "platform/system/filelock.h"
 
 #include <QJsonObject>
 

@@ -4,8 +4,8 @@
 #include "feedstore/rssfeed.h"
 #include "feedstore/rssitem.h"
 #include "feedstore/rsspersistentstack.h"
-#include "platform/filelock.h"
-#include "platform/xmldocument.h"
+#include "platform/system/filelock.h"
+#include "platform/xml/xmldocument.h"
 #include "feedserver/feedserver.h"
 #include "utility/dateparsing.h"
 

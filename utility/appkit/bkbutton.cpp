@@ -1,6 +1,6 @@
 #include "utility/appkit/bkbutton.h"
 
-#include "platform/targetaction.h"
+#include "platform/ui/targetaction.h"
 
 #include <QPainter>
 #include <qdrawutil.h>

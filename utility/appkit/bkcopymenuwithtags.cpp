@@ -1,6 +1,6 @@
 #include "utility/appkit/bkcopymenuwithtags.h"
 
-#include "platform/targetaction.h"
+#include "platform/ui/targetaction.h"
 
 #include <QAction>
 #include <QMenu>

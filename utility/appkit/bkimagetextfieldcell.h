@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cell.h"
+#include "platform/ui/cell.h"
 
 // A text cell that draws the image last set before its text, the image a
 // square as high as the row's text.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/event.h"
+#include "platform/ui/event.h"
 #include "utility/appkit/bkbutton.h"
 
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "utility/appkit/bktreecontroller.h"
 
-#include "platform/keyvaluecoding.h"
-#include "platform/objectcontext.h"
-#include "platform/pasteboard.h"
+#include "platform/ui/keyvaluecoding.h"
+#include "platform/system/objectcontext.h"
+#include "platform/ui/pasteboard.h"
 
 #include <QMimeData>
 #include <QSet>

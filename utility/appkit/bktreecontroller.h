@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/outlineview.h"
-#include "platform/sortdescriptor.h"
+#include "platform/ui/outlineview.h"
+#include "platform/ui/sortdescriptor.h"
 
 #include <QAbstractItemModel>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/scrollview.h"
-#include "platform/splitview.h"
+#include "platform/ui/scrollview.h"
+#include "platform/ui/splitview.h"
 
 #include <QColor>
 #include <QLineEdit>

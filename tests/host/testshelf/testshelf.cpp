@@ -4,7 +4,7 @@
 // set, printing the value it replaces; RefusingShelf turns its bundle down;
 // BarlessShelf has no bar. The others fail on purpose, each at one call:
 // they throw or crash.
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 #include "shelf/tnshelf.h"
 #include "shelf/tnshelfplugin.h"
 

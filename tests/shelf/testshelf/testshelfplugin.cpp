@@ -1,7 +1,7 @@
 // The plug-in of the test bundle: a shelf with outlets of its own and a
 // widget class its nib names.
 
-#include "platform/bundle.h"
+#include "platform/ui/bundle.h"
 #include "shelf/tnshelf.h"
 #include "shelf/tnshelfplugin.h"
 

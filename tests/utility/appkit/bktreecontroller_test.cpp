@@ -1,5 +1,5 @@
-#include "platform/objectcontext.h"
-#include "platform/outlineview.h"
+#include "platform/system/objectcontext.h"
+#include "platform/ui/outlineview.h"
 #include "utility/appkit/bktreecontroller.h"
 
 #include "support/testbookmark.h"
