@@ -1,5 +1,6 @@
 #include "articlelistmodel.h"
 
+#include "feedshelf/changedrows.h"
 #include "feedshelf/feedtitle.h"
 #include "feedstore/displaytitle.h"
 #include "feedstore/managedobjectcontext.h"
@@ -105,21 +106,35 @@ void ArticleListModel::replaceItems(std::vector<RSSItem*> items)
     if (!sameRows)
         beginResetModel();
     _items = std::move(items);
-    _titles.clear();
-    _titles.reserve(_items.size());
-    _ages.clear();
-    _ages.reserve(_items.size());
+    std::vector<QString> titles;
+    std::vector<Age> ages;
+    std::vector<bool> readStates;
+    titles.reserve(_items.size());
+    ages.reserve(_items.size());
+    readStates.reserve(_items.size());
     for (const RSSItem* item : _items) {
-        _titles.push_back(shownTitle(*item));
+        titles.push_back(shownTitle(*item));
         const std::int64_t undated = std::numeric_limits<std::int64_t>::min();
-        _ages.push_back({item->date() ? item->date()->time_since_epoch().count() : undated, item->rowID()});
+        ages.push_back({item->date() ? item->date()->time_since_epoch().count() : undated, item->rowID()});
+        readStates.push_back(item->isRead());
     }
-    if (!sameRows)
+    std::swap(titles, _titles);
+    std::swap(ages, _ages);
+    std::swap(readStates, _readStates);
+    if (!sameRows) {
         endResetModel();
-    else if (!_items.empty())
-        // Only the read state moves for articles already listed: the order
-        // and the search stay as they are.
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::FontRole, IsReadRole});
+        return;
+    }
+    // A change of the read state alone leaves the order and the search as
+    // they are; a new title or date is sorted and searched again.
+    std::vector<bool> readChanged(_items.size());
+    std::vector<bool> shownChanged(_items.size());
+    for (std::size_t row = 0; row < _items.size(); ++row) {
+        shownChanged[row] = titles[row] != _titles[row] || ages[row] != _ages[row];
+        readChanged[row] = !shownChanged[row] && readStates[row] != _readStates[row];
+    }
+    announceChangedRows(*this, readChanged, {Qt::FontRole, IsReadRole});
+    announceChangedRows(*this, shownChanged);
 }
 
 void ArticleListModel::reload()

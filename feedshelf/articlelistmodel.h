@@ -37,7 +37,7 @@ public:
     // list from under the person.
     void showAllUnread(ManagedObjectContext* context);
     // Reads the articles again: a reset when the list changed, otherwise
-    // every row is announced changed.
+    // only the rows that show something else are announced changed.
     void reload();
 
     RSSItem* itemAt(const QModelIndex& index) const;
@@ -71,6 +71,7 @@ private:
         auto operator<=>(const Age&) const = default;
     };
     std::vector<Age> _ages;
+    std::vector<bool> _readStates;
 };
 
 // An article's date as the list shows it: the person's locale, local time;

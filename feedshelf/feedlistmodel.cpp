@@ -1,5 +1,6 @@
 #include "feedlistmodel.h"
 
+#include "feedshelf/changedrows.h"
 #include "feedshelf/feedtitle.h"
 #include "feedstore/managedobjectcontext.h"
 #include "feedstore/rssfeed.h"
@@ -31,19 +32,33 @@ void FeedListModel::reload()
 {
     std::vector<RSSFeed*> feeds = _context ? _context->fetchFeeds() : std::vector<RSSFeed*>();
     _fetchStates = _context ? _context->fetchStates() : decltype(_fetchStates)();
-    const bool sameRows = feeds == _feeds;
+    const bool sameRows = feeds == _feeds && !_shown.empty();
     if (!sameRows)
         beginResetModel();
     _feeds = std::move(feeds);
-    _titles.clear();
-    _titles.reserve(_feeds.size() + 1);
-    _titles.push_back(tr("All Unread"));
-    for (const RSSFeed* feed : _feeds)
-        _titles.push_back(shownFeedTitle(*feed));
-    if (!sameRows)
+    std::vector<Shown> shown = shownRows();
+    std::swap(shown, _shown);
+    if (!sameRows) {
         endResetModel();
-    else
-        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+        return;
+    }
+    std::vector<bool> changed(_shown.size());
+    for (std::size_t row = 0; row < _shown.size(); ++row)
+        changed[row] = !(_shown[row] == shown[row]);
+    announceChangedRows(*this, changed);
+}
+
+std::vector<FeedListModel::Shown> FeedListModel::shownRows() const
+{
+    std::vector<Shown> rows;
+    rows.reserve(_feeds.size() + 1);
+    rows.push_back({tr("All Unread"), totalUnread(), std::nullopt});
+    for (const RSSFeed* feed : _feeds) {
+        const auto state = _fetchStates.find(feed->rowID());
+        rows.push_back({shownFeedTitle(*feed), feed->numberOfUnreadArticles(),
+                        state != _fetchStates.end() ? std::optional<FetchState>(state->second) : std::nullopt});
+    }
+    return rows;
 }
 
 RSSFeed* FeedListModel::feedAt(const QModelIndex& index) const
@@ -64,7 +79,7 @@ QModelIndex FeedListModel::indexOfFeed(std::int64_t rowID) const
 
 const QString& FeedListModel::titleAt(int row) const
 {
-    return _titles.at(static_cast<std::size_t>(row));
+    return _shown.at(static_cast<std::size_t>(row)).title;
 }
 
 std::int64_t FeedListModel::totalUnread() const

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     explicit FeedListModel(ManagedObjectContext* context, QObject* parent = nullptr);
 
     // Fetches the feeds again: a reset when the list changed, otherwise
-    // every row is announced changed.
+    // only the rows that show something else are announced changed.
     void reload();
 
     void setErrorIcon(const QIcon& icon) { _errorIcon = icon; }
@@ -65,10 +66,20 @@ private:
     // What the feed's last document skipped, said for people; empty if nothing.
     std::string skippedTextOf(const RSSFeed& feed) const;
 
+    // What a row shows, as of the last reload: a row is announced changed
+    // when this differs.
+    struct Shown {
+        QString title;
+        std::int64_t unread = 0;
+        std::optional<FetchState> fetchState;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> shownRows() const;
+
     ManagedObjectContext* _context;
     std::vector<RSSFeed*> _feeds;
     // Row 0 is "All Unread"; then one per feed.
-    std::vector<QString> _titles;
+    std::vector<Shown> _shown;
     // How each feed was fetched last, by row, as of the last reload.
     std::unordered_map<std::int64_t, FetchState> _fetchStates;
     QIcon _errorIcon;

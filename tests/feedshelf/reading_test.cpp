@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -226,6 +227,42 @@ TEST_F(ReadingTest, TheFeedMenuMarksCopiesOpensAndUnsubscribesAfterAsking)
     EXPECT_EQ(queryInteger("SELECT count(*) FROM item WHERE title LIKE 'Beta%'"), 0) << "its articles went with it";
     EXPECT_EQ(feedRow("beta"), -1);
     EXPECT_EQ(cell(feeds(), 0, 1), "1");
+}
+
+// The rows each dataChanged of the spy named, in order.
+std::vector<int> announcedRows(const QSignalSpy& changes)
+{
+    std::vector<int> rows;
+    for (const QList<QVariant>& change : changes) {
+        for (int row = change.at(0).toModelIndex().row(); row <= change.at(1).toModelIndex().row(); ++row)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(ReadingTest, MarkingOneArticleReadAnnouncesOnlyItsRowAndItsFeedsRows)
+{
+    QSettings().setValue("FeedShelf/markReadOnSelect", false);
+    click(feedView, feedRow("Alpha"));
+    click(articleView, articleRow("Alpha new"));
+    const auto* feedProxy = qobject_cast<QSortFilterProxyModel*>(feeds());
+    const auto* articleProxy = qobject_cast<QSortFilterProxyModel*>(articles());
+    ASSERT_TRUE(feedProxy && articleProxy);
+    const QAbstractItemModel* feedModel = feedProxy->sourceModel();
+    const QAbstractItemModel* articleModel = articleProxy->sourceModel();
+    const int alphaRow = feedProxy->mapToSource(feeds()->index(feedRow("Alpha"), 0)).row();
+    const int articleSourceRow = articleProxy->mapToSource(articles()->index(articleRow("Alpha new"), 0)).row();
+    QSignalSpy feedChanges(feedModel, &QAbstractItemModel::dataChanged);
+    QSignalSpy articleChanges(articleModel, &QAbstractItemModel::dataChanged);
+    QSignalSpy feedResets(feedModel, &QAbstractItemModel::modelReset);
+    QSignalSpy articleResets(articleModel, &QAbstractItemModel::modelReset);
+
+    articleView->setFocus();
+    press(Qt::Key_M);
+    ASSERT_EQ(isReadInFile("Alpha new"), 1);
+    EXPECT_EQ(announcedRows(articleChanges), std::vector<int>{articleSourceRow});
+    EXPECT_EQ(announcedRows(feedChanges), (std::vector<int>{0, alphaRow})) << "All Unread's total and the feed's count";
+    EXPECT_EQ(feedResets.count() + articleResets.count(), 0);
 }
 
 TEST_F(ReadingTest, LoadImagesShowsForAnArticleWithRemoteImagesAndAsksThePreviewForThem)
