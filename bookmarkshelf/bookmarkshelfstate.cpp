@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QShortcut>
 
@@ -52,7 +53,7 @@ BookmarkShelfState::BookmarkShelfState(TNSafariBookmarkShelf* shelf, QWidget* ma
 
 void BookmarkShelfState::restore()
 {
-    _quiet = true;
+    const QScopedValueRollback quiet(_quiet, true);
     const QSettings settings;
     const QVariantList sizes = settings.value(key("splitSizes")).toList();
     if (BKSplitView* split = _shelf->splitView(); split && sizes.size() == split->count()) {
@@ -62,7 +63,6 @@ void BookmarkShelfState::restore()
         split->setSizes(pixels);
     }
     openFolders(settings.value(key("openFolders")).toStringList());
-    _quiet = false;
 }
 
 void BookmarkShelfState::saveDisplayStyle()
@@ -145,23 +145,24 @@ void BookmarkShelfState::search(const QString& text)
         _shelf->setDisplayStyle(1);
     }
 
-    _quiet = true;
-    if (wanted.isEmpty()) {
-        controller->setFilterPredicate({});
-        openFolders(QSettings().value(key("openFolders")).toStringList());
-    } else {
-        controller->setFilterPredicate([wanted](QObject* bookmark) { return contains(bookmark, wanted); });
-        outline->expandAll();
-    }
-    // The selection survives the search when its bookmarks are still shown.
-    for (QObject* bookmark : selected) {
-        const QModelIndex index = controller->indexForObject(bookmark);
-        if (index.isValid()) {
-            controller->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            outline->scrollTo(index);
+    {
+        const QScopedValueRollback quiet(_quiet, true);
+        if (wanted.isEmpty()) {
+            controller->setFilterPredicate({});
+            openFolders(QSettings().value(key("openFolders")).toStringList());
+        } else {
+            controller->setFilterPredicate([wanted](QObject* bookmark) { return contains(bookmark, wanted); });
+            outline->expandAll();
+        }
+        // The selection survives the search when its bookmarks are still shown.
+        for (QObject* bookmark : selected) {
+            const QModelIndex index = controller->indexForObject(bookmark);
+            if (index.isValid()) {
+                controller->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                outline->scrollTo(index);
+            }
         }
     }
-    _quiet = false;
 
     if (wanted.isEmpty() && _searching) {
         _searching = false;

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeView>
@@ -149,13 +150,14 @@ void RSSShelfController::setUpViews()
     }
     if (_searchField)
         connect(_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
-            _reloading = true;
-            const RSSItem* item = selectedItem();
-            const std::int64_t itemRow = item ? item->rowID() : 0;
-            _articleProxy->setTitleFilter(text);
-            if (_articleView && itemRow != 0)
-                _articleView->setCurrentIndex(_articleProxy->mapFromSource(_articleModel->indexOfItem(itemRow)));
-            _reloading = false;
+            {
+                const QScopedValueRollback reloading(_reloading, true);
+                const RSSItem* item = selectedItem();
+                const std::int64_t itemRow = item ? item->rowID() : 0;
+                _articleProxy->setTitleFilter(text);
+                if (_articleView && itemRow != 0)
+                    _articleView->setCurrentIndex(_articleProxy->mapFromSource(_articleModel->indexOfItem(itemRow)));
+            }
             showPreview();
         });
     if (_markAllReadButton)
@@ -548,21 +550,22 @@ void RSSShelfController::reloadModels()
     const std::int64_t feedRow = feed ? feed->rowID() : 0;
     const std::int64_t itemRow = item ? item->rowID() : 0;
 
-    _reloading = true;
-    _feedModel->reload();
-    const QModelIndex feedIndex = allUnread ? _feedModel->allUnreadIndex() : _feedModel->indexOfFeed(feedRow);
-    if (_feedView && feedIndex.isValid() && _feedView->currentIndex().row() != _feedProxy->mapFromSource(feedIndex).row())
-        selectFeedRow(feedIndex);
-    if (allUnread)
-        _articleModel->reload();
-    else if (RSSFeed* shown = _feedModel->feedAt(feedIndex); shown != _articleModel->feed())
-        _articleModel->setFeed(shown);
-    else
-        _articleModel->reload();
-    const QModelIndex itemIndex = _articleProxy->mapFromSource(_articleModel->indexOfItem(itemRow));
-    if (_articleView && itemIndex.isValid() && _articleView->currentIndex().row() != itemIndex.row())
-        _articleView->setCurrentIndex(itemIndex);
-    _reloading = false;
+    {
+        const QScopedValueRollback reloading(_reloading, true);
+        _feedModel->reload();
+        const QModelIndex feedIndex = allUnread ? _feedModel->allUnreadIndex() : _feedModel->indexOfFeed(feedRow);
+        if (_feedView && feedIndex.isValid() && _feedView->currentIndex().row() != _feedProxy->mapFromSource(feedIndex).row())
+            selectFeedRow(feedIndex);
+        if (allUnread)
+            _articleModel->reload();
+        else if (RSSFeed* shown = _feedModel->feedAt(feedIndex); shown != _articleModel->feed())
+            _articleModel->setFeed(shown);
+        else
+            _articleModel->reload();
+        const QModelIndex itemIndex = _articleProxy->mapFromSource(_articleModel->indexOfItem(itemRow));
+        if (_articleView && itemIndex.isValid() && _articleView->currentIndex().row() != itemIndex.row())
+            _articleView->setCurrentIndex(itemIndex);
+    }
     showWelcomeWhenEmpty();
     if (selectedItem() != item)
         showPreview();

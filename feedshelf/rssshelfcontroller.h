@@ -125,5 +125,7 @@ private:
 
     // The last bookmark handed to the browser, kept alive until the next.
     std::unique_ptr<RSSArticleBookmark> _bookmark;
+    // Set for the scope of a reload or a search: the selection changes then
+    // are not the person's.
     bool _reloading = false;
 };
