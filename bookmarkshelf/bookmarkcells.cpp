@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QPixmap>
 
-#include <optional>
 
 namespace {
 
@@ -26,9 +25,11 @@ QIcon iconValue(const QVariant& value)
     return {};
 }
 
-QObject* observedObject(const QObject* item)
+// The host's bookmark a tree node stands for.
+const QObject* observedObject(const QObject* item)
 {
-    return platform::objectValue(platform::valueForKey(item, QStringLiteral("observedObject")));
+    const auto* node = qobject_cast<const BKTreeNode*>(item);
+    return node ? node->observedObject() : nullptr;
 }
 
 } // namespace
@@ -43,9 +44,10 @@ void TNSafariBookmarkShelf::outlineViewWillDisplayCellForTableColumnItem(platfor
     if (!tableColumn || tableColumn->identifier() != QLatin1String("title"))
         return;
     const QObject* node = platform::objectValue(item.data(platform::ItemObjectRole));
-    if (!node || !platform::valueForKey(node, QStringLiteral("observedObject")).isValid())
+    const QObject* bookmark = observedObject(node);
+    if (!bookmark)
         return;
-    const QIcon icon = iconValue(platform::valueForKey(observedObject(node), QStringLiteral("icon")));
+    const QIcon icon = iconValue(platform::valueForKey(bookmark, QStringLiteral("icon")));
     // Without an icon the cell keeps the image it had.
     if (icon.isNull())
         return;
@@ -68,30 +70,12 @@ void TNSafariBookmarkShelf::browserWillDisplayCellAtRowColumn(platform::ColumnBr
 {
     if (!browser || !cell || !_bookmarkTreeController)
         return;
-    // The path the columns show, walked afresh for every cell. A search
-    // shows some bookmarks only: the lists are those shown, so that row r
-    // is the bookmark drawn in row r.
-    const BKTreeController& controller = *_bookmarkTreeController;
-    const QList<platform::SortDescriptor> descriptors = controller.sortDescriptors();
-    const auto shownSorted = [&](const QList<QObject*>& bookmarks) {
-        return platform::sortedArrayUsingDescriptors(controller.shownObjects(bookmarks), descriptors);
-    };
-    std::optional<QList<QObject*>> list = shownSorted(controller.content());
-    for (int earlier = 0; earlier < column; ++earlier) {
-        const int selected = browser->selectedRowInColumn(earlier);
-        if (selected < 0 || selected >= list->size())
-            return;
-        const QVariant children = platform::valueForKey(list->at(selected), QStringLiteral("children"));
-        if (!platform::isObjectList(children)) {
-            list.reset();
-            break;
-        }
-        list = shownSorted(platform::objectListValue(children));
-    }
-    if (!list || row < 0 || row >= list->size())
+    // Row r of the column is the row the model shows there, search or not.
+    const BKTreeNode* node = _bookmarkTreeController->nodeForIndex(browser->indexAtRowColumn(row, column));
+    if (!node || !node->observedObject())
         return;
     // Unlike the outline, a bookmark without an icon shows none.
-    cell->setImage(iconValue(platform::valueForKey(list->at(row), QStringLiteral("icon"))));
+    cell->setImage(iconValue(platform::valueForKey(node->observedObject(), QStringLiteral("icon"))));
 }
 
 void TNSafariBookmarkShelf::bkTreeControllerOutlineViewWriteItemsToPasteboard(BKTreeController*,

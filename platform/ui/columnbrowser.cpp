@@ -211,20 +211,25 @@ int ColumnBrowser::selectedRowInColumn(int column) const
     return column >= 0 && column < chain.size() ? chain[column].row() : -1;
 }
 
-Cell* ColumnBrowser::cellAtRowColumn(int row, int column)
+QModelIndex ColumnBrowser::indexAtRowColumn(int row, int column) const
 {
     if (!model() || row < 0 || column < 0)
-        return nullptr;
+        return {};
     // Column c lists the children of the row selected in column c - 1.
     QModelIndex parent = rootIndex();
     if (column > 0) {
         const QModelIndexList chain =
             chainTo(selectionModel() ? selectionModel()->currentIndex() : QModelIndex(), rootIndex());
         if (column > chain.size())
-            return nullptr;
+            return {};
         parent = chain[column - 1];
     }
-    return cellForIndex(model()->index(row, 0, parent));
+    return model()->index(row, 0, parent);
+}
+
+Cell* ColumnBrowser::cellAtRowColumn(int row, int column)
+{
+    return cellForIndex(indexAtRowColumn(row, column));
 }
 
 Cell* ColumnBrowser::cellForIndex(const QModelIndex& index)

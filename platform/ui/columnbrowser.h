@@ -53,6 +53,9 @@ public:
 
     // The row selected in that column, or -1.
     int selectedRowInColumn(int column) const;
+    // The row of that column as the model holds it; invalid when the
+    // column or the row is not shown.
+    QModelIndex indexAtRowColumn(int row, int column) const;
     // The cell of a row, made when first asked.
     Cell* cellAtRowColumn(int row, int column);
     Cell* cellForIndex(const QModelIndex& index);

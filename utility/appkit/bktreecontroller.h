@@ -2,41 +2,16 @@
 
 #include "platform/ui/outlineview.h"
 #include "platform/ui/sortdescriptor.h"
+#include "utility/appkit/bktreemodel.h"
 
-#include <QAbstractItemModel>
-#include <QHash>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QSortFilterProxyModel>
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 class BKTreeController;
 class QMimeData;
-
-// A row of the tree: the object it stands for, and its children, made when
-// first asked for.
-class BKTreeNode : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QObject* observedObject READ observedObject CONSTANT)
-
-public:
-    BKTreeNode(QObject* observedObject, BKTreeNode* parentNode, int row);
-
-    QObject* observedObject() const { return _observedObject; }
-    BKTreeNode* parentNode() const { return _parentNode; }
-    int row() const { return _row; }
-
-private:
-    friend class BKTreeController;
-
-    QPointer<QObject> _observedObject;
-    BKTreeNode* _parentNode;
-    int _row;
-    bool _childrenMade = false;
-    std::vector<BKTreeNode*> _childNodes;
-};
 
 // What a tree controller asks its delegate when rows are dragged.
 class BKTreeControllerDelegate {
@@ -50,10 +25,9 @@ public:
                                                                    QMimeData* pasteboard) = 0;
 };
 
-// A tree of objects for outline views and column browsers: the content's
-// top-level objects, each with the children its `childrenKeyPath` answers,
-// siblings in the order of the sort descriptors. The views that show it
-// share its selection (`selectionModel`).
+// A tree of objects for outline views and column browsers: the rows of its
+// BKTreeModel that the filter shows. The views that show it share its
+// selection (`selectionModel`).
 //
 // Set in a nib:
 //   contextProvider  an object answering the object context to fetch from
@@ -63,7 +37,7 @@ public:
 //   folderKeyPath    true for objects that can hold children ("isFolder")
 //   columnKeyPaths   the value shown in each column ("title")
 //   toolTipKeyPaths  values shown, one a line, in a row's tool tip
-class BKTreeController : public QAbstractItemModel, public platform::OutlineViewDataSource {
+class BKTreeController : public QSortFilterProxyModel, public platform::OutlineViewDataSource {
     Q_OBJECT
     Q_PROPERTY(QObject* contextProvider READ contextProvider WRITE setContextProvider)
     Q_PROPERTY(QString contentKeyPath READ contentKeyPath WRITE setContentKeyPath)
@@ -83,24 +57,27 @@ public:
     void setContextProvider(QObject* provider) { _contextProvider = provider; }
     const QString& contentKeyPath() const { return _contentKeyPath; }
     void setContentKeyPath(const QString& keyPath) { _contentKeyPath = keyPath; }
-    const QString& childrenKeyPath() const { return _childrenKeyPath; }
-    void setChildrenKeyPath(const QString& keyPath);
-    const QString& folderKeyPath() const { return _folderKeyPath; }
-    void setFolderKeyPath(const QString& keyPath);
-    const QStringList& columnKeyPaths() const { return _columnKeyPaths; }
-    void setColumnKeyPaths(const QStringList& keyPaths);
-    const QStringList& toolTipKeyPaths() const { return _toolTipKeyPaths; }
-    void setToolTipKeyPaths(const QStringList& keyPaths) { _toolTipKeyPaths = keyPaths; }
+    const QString& childrenKeyPath() const { return _tree->childrenKeyPath(); }
+    void setChildrenKeyPath(const QString& keyPath) { _tree->setChildrenKeyPath(keyPath); }
+    const QString& folderKeyPath() const { return _tree->folderKeyPath(); }
+    void setFolderKeyPath(const QString& keyPath) { _tree->setFolderKeyPath(keyPath); }
+    const QStringList& columnKeyPaths() const { return _tree->columnKeyPaths(); }
+    void setColumnKeyPaths(const QStringList& keyPaths) { _tree->setColumnKeyPaths(keyPaths); }
+    const QStringList& toolTipKeyPaths() const { return _tree->toolTipKeyPaths(); }
+    void setToolTipKeyPaths(const QStringList& keyPaths) { _tree->setToolTipKeyPaths(keyPaths); }
 
     // The top-level objects, as given (unsorted).
-    const QList<QObject*>& content() const { return _content; }
-    void setContent(const QList<QObject*>& content);
+    const QList<QObject*>& content() const { return _tree->content(); }
+    void setContent(const QList<QObject*>& content) { _tree->setContent(content); }
     // Fetches the content from the context provider's context; with no
     // provider, context or content key path, the content stays as it is.
     void prepareContent();
 
-    const QList<platform::SortDescriptor>& sortDescriptors() const { return _sortDescriptors; }
-    void setSortDescriptors(const QList<platform::SortDescriptor>& sortDescriptors);
+    const QList<platform::SortDescriptor>& sortDescriptors() const { return _tree->sortDescriptors(); }
+    void setSortDescriptors(const QList<platform::SortDescriptor>& sortDescriptors)
+    {
+        _tree->setSortDescriptors(sortDescriptors);
+    }
     // The key that orders siblings; kept for those who ask.
     const QString& indexKeyPath() const { return _indexKeyPath; }
     void setIndexKeyPath(const QString& keyPath) { _indexKeyPath = keyPath; }
@@ -110,18 +87,18 @@ public:
     QObject* delegate() const { return _delegate; }
 
     // Shows only the objects the predicate accepts and the folders that
-    // lead to them; an empty predicate shows everything again.
+    // lead to them; an empty predicate shows everything again. Either way
+    // the rows start afresh: closed, nothing selected.
     void setFilterPredicate(std::function<bool(QObject*)> predicate);
     bool isFiltered() const { return static_cast<bool>(_filterPredicate); }
-    // Those of the objects that are shown under the filter, in their order.
-    QList<QObject*> shownObjects(const QList<QObject*>& objects) const;
 
     QItemSelectionModel* selectionModel() const { return _selectionModel; }
     // The objects of the selected rows, in the order of the tree.
     QList<QObject*> selectedObjects() const;
     QObject* selection() const;
 
-    // The node of a row, and the row of a node (column 0).
+    // The node of a row (of this model or of its tree), and the row of a
+    // node (column 0), invalid when the filter hides it.
     BKTreeNode* nodeForIndex(const QModelIndex& index) const;
     QModelIndex indexForNode(const BKTreeNode* node) const;
     // The row of the object's node, made on the way; invalid when the
@@ -129,13 +106,7 @@ public:
     QModelIndex indexForObject(const QObject* object) const;
 
     // QAbstractItemModel
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& index) const override;
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     Qt::DropActions supportedDragActions() const override;
@@ -148,29 +119,15 @@ public:
 signals:
     void selectionDidChange();
 
-private:
-    void rebuild();
-    const std::vector<BKTreeNode*>& childNodes(BKTreeNode* node) const;
-    QList<QObject*> arrangedObjects(const QList<QObject*>& objects) const;
-    QList<QObject*> childObjects(const QObject* object) const;
-    bool isShown(QObject* object) const;
-    bool isFolder(const QObject* object) const;
-    BKTreeNode* nodeForObject(BKTreeNode* from, const QObject* object) const;
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
+private:
+    BKTreeModel* _tree;
     QPointer<QObject> _contextProvider;
     QString _contentKeyPath;
-    QString _childrenKeyPath = QStringLiteral("children");
-    QString _folderKeyPath;
-    QStringList _columnKeyPaths = {QStringLiteral("title")};
-    QStringList _toolTipKeyPaths;
-    QList<QObject*> _content;
-    QList<platform::SortDescriptor> _sortDescriptors;
     QString _indexKeyPath;
     QPointer<QObject> _delegate;
     std::function<bool(QObject*)> _filterPredicate;
-    // Whether an object is shown under the filter, as last worked out.
-    mutable QHash<const QObject*, bool> _shown;
     QItemSelectionModel* _selectionModel;
-    // The invisible root; its children are the top-level rows.
-    std::unique_ptr<BKTreeNode> _root;
 };
