@@ -154,6 +154,17 @@ TEST_F(BKTreeControllerTest, AFilterKeepsMatchesAndTheFoldersThatLeadToThem)
     EXPECT_EQ(rows(controller), "Reading[RSS, Atom], Tools[Qt], Empty");
 }
 
+TEST_F(BKTreeControllerTest, AFolderThatHoldsItsOwnFolderEndsThere)
+{
+    reading->children.append(reading);
+    owner.context.root.isFolder = true;
+    tools->children.append(&owner.context.root);
+    controller.prepareContent();
+    EXPECT_EQ(rows(controller), "Reading[RSS, Atom], Tools[Qt, root[Reading[RSS, Atom], Empty]], Empty");
+    controller.setFilterPredicate([](QObject* bookmark) { return bookmark->property("title").toString() == "Atom"; });
+    EXPECT_EQ(rows(controller), "Reading[Atom], Tools[root[Reading[Atom]]]");
+}
+
 TEST_F(BKTreeControllerTest, DraggedRowsReachTheDelegateAsNodesInTheirOrder)
 {
     RecordingDelegate delegate;
