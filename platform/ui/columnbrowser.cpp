@@ -26,6 +26,15 @@ QModelIndexList chainTo(const QModelIndex& index, const QModelIndex& root)
     return chain;
 }
 
+// The column that lists the index: how many rows lie above it below the root.
+int columnOf(const QModelIndex& index, const QModelIndex& root)
+{
+    int column = -1;
+    for (QModelIndex at = index; at.isValid() && at != root; at = at.parent())
+        ++column;
+    return column;
+}
+
 // Draws every column's rows, each with the row's own cell, letting the
 // browser's delegate set the cell up first.
 class RowPainter : public QStyledItemDelegate {
@@ -44,8 +53,8 @@ public:
             return;
         }
         if (auto* delegate = dynamic_cast<ColumnBrowserDelegate*>(_browser->delegateObject())) {
-            const int column = static_cast<int>(chainTo(index, _browser->rootIndex()).size()) - 1;
-            delegate->browserWillDisplayCellAtRowColumn(_browser, cell, index.row(), column);
+            delegate->browserWillDisplayCellAtRowColumn(_browser, cell, index.row(),
+                                                        columnOf(index, _browser->rootIndex()));
         }
         cell->paint(painter, option, index);
     }
