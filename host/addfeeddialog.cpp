@@ -103,7 +103,8 @@ void AddFeedDialog::subscribeClicked()
             subscribe(chosen->data(Qt::UserRole).toString().toStdString(), _page);
         return;
     }
-    const std::optional<subscriptions::FeedAddress> address = subscriptions::FeedAddress::from(addressFrom(_address->text()));
+    const std::optional<subscriptions::FeedAddress> address =
+        subscriptions::FeedAddress::from(addressFrom(_address->text()));
     if (!address) {
         showMessage(tr("“%1” is not an http or https address.").arg(shown(_address->text().trimmed().toStdString())));
         return;
