@@ -6,8 +6,7 @@ namespace bookmarkimport {
 
 bool BookmarkNode::isFolder() const
 {
-    return type == TNBookmarkTypeRoot || type == TNBookmarkTypeFolder || type == TNBookmarkTypeBookmarkBar ||
-           type == TNBookmarkTypeBookmarkMenu;
+    return TNBookmarkTypeIsFolder(type);
 }
 
 int BookmarkNode::bookmarkCount() const

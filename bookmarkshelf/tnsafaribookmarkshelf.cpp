@@ -223,7 +223,8 @@ void TNSafariBookmarkShelf::_updateLowerView()
     QWidget* chosen = nullptr;
     if (type == TNBookmarkTypeHTML)
         chosen = _bookmarkView;
-    if (type == TNBookmarkTypeFolder || type == TNBookmarkTypeBookmarkBar || type == TNBookmarkTypeBookmarkMenu)
+    // The root holds the others but has no page of its own to show.
+    if (TNBookmarkTypeIsFolder(type) && type != TNBookmarkTypeRoot)
         chosen = _folderView;
     if (type == TNBookmarkTypeJavaScript)
         chosen = _javaScriptView;

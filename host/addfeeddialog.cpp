@@ -103,8 +103,9 @@ void AddFeedDialog::subscribeClicked()
             subscribe(chosen->data(Qt::UserRole).toString().toStdString(), _page);
         return;
     }
-    const std::string address = addressFrom(_address->text());
-    if (!subscriptions::isFeedAddress(address)) {
+    const std::optional<subscriptions::FeedAddress> address =
+        subscriptions::FeedAddress::from(addressFrom(_address->text()));
+    if (!address) {
         showMessage(tr("“%1” is not an http or https address.").arg(shown(_address->text().trimmed().toStdString())));
         return;
     }
@@ -115,11 +116,11 @@ void AddFeedDialog::subscribeClicked()
         return;
     }
     // A feed we have needs no download.
-    if (subscriptions::isSubscribed(store->context(), address)) {
-        showMessage(tr("You are already subscribed to %1.").arg(shown(address)));
+    if (subscriptions::isSubscribed(store->context(), *address)) {
+        showMessage(tr("You are already subscribed to %1.").arg(shown(address->written())));
         return;
     }
-    look(address);
+    look(address->written());
 }
 
 void AddFeedDialog::look(const std::string& address)
@@ -193,7 +194,12 @@ void AddFeedDialog::subscribe(const std::string& feedAddress, const std::string&
         showMessage(QString::fromStdString(error.description));
         return;
     }
-    if (!subscriptions::subscribeOnce(store->context(), feedAddress, title)) {
+    const std::optional<subscriptions::FeedAddress> address = subscriptions::FeedAddress::from(feedAddress);
+    if (!address) {
+        showMessage(tr("“%1” is not an http or https address.").arg(shown(feedAddress)));
+        return;
+    }
+    if (!subscriptions::subscribeOnce(store->context(), *address, title)) {
         showMessage(page.empty() ? tr("You are already subscribed to %1.").arg(shown(feedAddress))
                                  : tr("You are already subscribed to %1, the feed %2 announces.")
                                        .arg(shown(feedAddress), shown(page)));

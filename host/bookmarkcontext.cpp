@@ -13,12 +13,6 @@
 
 namespace {
 
-bool isFolderType(const QString& type)
-{
-    return type == TNBookmarkTypeRoot || type == TNBookmarkTypeFolder || type == TNBookmarkTypeBookmarkBar ||
-           type == TNBookmarkTypeBookmarkMenu;
-}
-
 static_assert(BookmarkContext::maximumDepth == bookmarkimport::maximumDepth,
               "imported bookmarks are cut where the host's own are");
 
@@ -44,7 +38,7 @@ QIcon iconOfDataUrl(QStringView address)
 Bookmark::Bookmark(const QString& type, QString urlString, const QIcon& icon, Bookmark* parent)
     : QObject(parent)
     , _type(type)
-    , _isFolder(isFolderType(type))
+    , _isFolder(TNBookmarkTypeIsFolder(type))
     , _urlString(std::move(urlString))
     , _icon(icon)
 {

@@ -1,5 +1,7 @@
 #include "sharedconstants/tnsharedconstants.h"
 
+#include "platform/ui/pasteboard.h"
+
 // Notification names
 const QString TNWebHistoryUpdated = QStringLiteral("TNWebHistoryUpdated");
 const QString TNBookmarkUpdated = QStringLiteral("TNBookmarkUpdated");
@@ -23,7 +25,8 @@ const QString SafariBookmarkTitleName = QStringLiteral("Title");
 const QString SafariBookmarkChildrenName = QStringLiteral("Children");
 
 // Pasteboard types
-const QString WebURLsWithTitlesPboardType = QStringLiteral("WebURLsWithTitlesPboardType");
+// The platform's pasteboard writes and reads this format; the name is its.
+const QString WebURLsWithTitlesPboardType = QString::fromLatin1(platform::webURLsWithTitlesFormat);
 const QString CorePasteboardFlavorType_urln = QStringLiteral("CorePasteboardFlavorType 0x75726C6E");
 const QString CorePasteboardFlavorType_url = QStringLiteral("CorePasteboardFlavorType 0x75726C20");
 const QString CorePasteboardFlavorType_styl = QStringLiteral("CorePasteboardFlavorType 0x7374796C");
@@ -64,6 +67,12 @@ const QString TNBookmarkTypeSmart = QStringLiteral("Smart");
 const QString TNBookmarkTypeJavaScript = QStringLiteral("JaavScript");
 const QString TNBookmarkTypeFolder = QStringLiteral("Folder");
 const QString TNBookmarkTypeHTML = QStringLiteral("HTML");
+
+bool TNBookmarkTypeIsFolder(const QString& type)
+{
+    return type == TNBookmarkTypeRoot || type == TNBookmarkTypeFolder || type == TNBookmarkTypeBookmarkBar ||
+           type == TNBookmarkTypeBookmarkMenu;
+}
 
 // Preference keys: the shelf reads TNTabSelectNewTabs; the rest are the host's
 const QString TNUniversalAccessSoundJavaScriptDialog = QStringLiteral("soundJavaScriptDialog");

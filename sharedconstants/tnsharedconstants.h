@@ -80,6 +80,10 @@ TN_SHARED_EXPORT extern const QString TNBookmarkTypeJavaScript;
 TN_SHARED_EXPORT extern const QString TNBookmarkTypeFolder;
 TN_SHARED_EXPORT extern const QString TNBookmarkTypeHTML;
 
+// Whether a bookmark of this type holds others: the root, a folder, the
+// bookmark bar and the bookmark menu.
+TN_SHARED_EXPORT bool TNBookmarkTypeIsFolder(const QString& type);
+
 // Preference keys: the shelf reads TNTabSelectNewTabs; the rest are the host's
 TN_SHARED_EXPORT extern const QString TNUniversalAccessSoundJavaScriptDialog;
 TN_SHARED_EXPORT extern const QString TNUniversalAccessSoundPageLoadError;

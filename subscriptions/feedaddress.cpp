@@ -22,11 +22,14 @@ bool isFeedAddress(std::string_view text)
     return scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https");
 }
 
-std::string normalizedFeedAddress(std::string_view address)
+namespace {
+
+// The subscribed form of text already known to be a feed address.
+std::string subscribedForm(std::string_view address)
 {
     std::string normalized(address);
     const std::size_t schemeEnd = normalized.find("://");
-    if (!isFeedAddress(address) || schemeEnd == std::string::npos)
+    if (schemeEnd == std::string::npos)
         return normalized;
     const auto lower = [](std::string::iterator first, std::string::iterator last) {
         std::transform(first, last, first, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
@@ -48,6 +51,21 @@ std::string normalizedFeedAddress(std::string_view address)
     if ((scheme == "http" && port == ":80") || (scheme == "https" && port == ":443"))
         normalized.erase(colon, authorityEnd - colon);
     return normalized;
+}
+
+} // namespace
+
+std::string normalizedFeedAddress(std::string_view address)
+{
+    const std::optional<FeedAddress> checked = FeedAddress::from(address);
+    return checked ? checked->normalized() : std::string(address);
+}
+
+std::optional<FeedAddress> FeedAddress::from(std::string_view text)
+{
+    if (!isFeedAddress(text))
+        return std::nullopt;
+    return FeedAddress(std::string(text), subscribedForm(text));
 }
 
 } // namespace subscriptions

@@ -10,12 +10,12 @@
 
 namespace subscriptions {
 
-std::vector<RSSFeed*> feedsWithAddress(ManagedObjectContext& context, const std::string& address)
+std::vector<RSSFeed*> feedsWithAddress(ManagedObjectContext& context, const FeedAddress& address)
 {
-    std::vector<RSSFeed*> feeds = context.fetchFeedsWithFeedURL(address);
+    std::vector<RSSFeed*> feeds = context.fetchFeedsWithFeedURL(address.written());
     // Feeds stored before addresses were normalised keep what was written.
-    if (const std::string normalized = normalizedFeedAddress(address); normalized != address) {
-        for (RSSFeed* feed : context.fetchFeedsWithFeedURL(normalized)) {
+    if (address.normalized() != address.written()) {
+        for (RSSFeed* feed : context.fetchFeedsWithFeedURL(address.normalized())) {
             if (std::find(feeds.begin(), feeds.end(), feed) == feeds.end())
                 feeds.push_back(feed);
         }
@@ -23,20 +23,28 @@ std::vector<RSSFeed*> feedsWithAddress(ManagedObjectContext& context, const std:
     return feeds;
 }
 
-bool isSubscribed(ManagedObjectContext& context, const std::string& address)
+std::vector<RSSFeed*> feedsWithAddress(ManagedObjectContext& context, const std::string& address)
+{
+    if (const std::optional<FeedAddress> checked = FeedAddress::from(address))
+        return feedsWithAddress(context, *checked);
+    return context.fetchFeedsWithFeedURL(address);
+}
+
+bool isSubscribed(ManagedObjectContext& context, const FeedAddress& address)
 {
     return !feedsWithAddress(context, address).empty();
 }
 
-bool subscribeOnce(ManagedObjectContext& context, const std::string& address, const std::optional<std::string>& title)
+std::optional<std::string> subscribeOnce(ManagedObjectContext& context, const FeedAddress& address,
+                                         const std::optional<std::string>& title)
 {
     if (isSubscribed(context, address))
-        return false;
+        return std::nullopt;
     RSSFeed* feed = context.insertNewFeed();
-    feed->setFeedURL(normalizedFeedAddress(address));
+    feed->setFeedURL(address.normalized());
     if (title)
         feed->setTitle(*title);
-    return true;
+    return address.normalized();
 }
 
 std::vector<ImportEntry> importPlan(ManagedObjectContext& context, const std::vector<OPMLFeed>& feeds)
@@ -45,15 +53,15 @@ std::vector<ImportEntry> importPlan(ManagedObjectContext& context, const std::ve
     plan.reserve(feeds.size());
     std::set<std::string> planned;
     for (const OPMLFeed& feed : feeds) {
+        std::optional<FeedAddress> address = FeedAddress::from(feed.xmlUrl);
         ImportEntry::Verdict verdict = ImportEntry::Verdict::New;
-        if (!isFeedAddress(feed.xmlUrl))
+        if (!address)
             verdict = ImportEntry::Verdict::NotAnAddress;
-        else if (planned.contains(normalizedFeedAddress(feed.xmlUrl)))
+        else if (!planned.insert(address->normalized()).second)
             verdict = ImportEntry::Verdict::Repeated;
-        else if (isSubscribed(context, feed.xmlUrl))
+        else if (isSubscribed(context, *address))
             verdict = ImportEntry::Verdict::AlreadySubscribed;
-        planned.insert(normalizedFeedAddress(feed.xmlUrl));
-        plan.push_back({feed, verdict});
+        plan.push_back({feed, verdict, std::move(address)});
     }
     return plan;
 }
@@ -62,7 +70,8 @@ std::size_t subscribeNew(ManagedObjectContext& context, const std::vector<Import
 {
     std::size_t subscribed = 0;
     for (const ImportEntry& entry : plan) {
-        if (entry.verdict == ImportEntry::Verdict::New && subscribeOnce(context, entry.feed.xmlUrl, entry.feed.title))
+        if (entry.verdict == ImportEntry::Verdict::New && entry.address &&
+            subscribeOnce(context, *entry.address, entry.feed.title))
             ++subscribed;
     }
     return subscribed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "subscriptions/feedaddress.h"
 #include "subscriptions/opml.h"
 
 #include <cstddef>
@@ -15,16 +16,20 @@ namespace subscriptions {
 // The feeds stored (or inserted and about to be) under the address, as
 // written or normalised: "HTTP://Example.COM:80/feed" finds the feed of
 // "http://example.com/feed".
+std::vector<RSSFeed*> feedsWithAddress(ManagedObjectContext& context, const FeedAddress& address);
+// The same for text not yet checked; text that is no feed address finds
+// only a feed stored under exactly that text.
 std::vector<RSSFeed*> feedsWithAddress(ManagedObjectContext& context, const std::string& address);
 
 // Whether feedsWithAddress finds any.
-bool isSubscribed(ManagedObjectContext& context, const std::string& address);
+bool isSubscribed(ManagedObjectContext& context, const FeedAddress& address);
 
-// Inserts a feed with the normalised address unless isSubscribed; false
-// then. The title, such as an OPML outline's, names the feed until its
-// first refresh brings the channel's. Nothing is saved.
-bool subscribeOnce(ManagedObjectContext& context, const std::string& address,
-                   const std::optional<std::string>& title = std::nullopt);
+// Inserts a feed with the normalised address unless isSubscribed, and
+// answers that address; unset when the feed was there already. The title,
+// such as an OPML outline's, names the feed until its first refresh brings
+// the channel's. Nothing is saved.
+std::optional<std::string> subscribeOnce(ManagedObjectContext& context, const FeedAddress& address,
+                                         const std::optional<std::string>& title = std::nullopt);
 
 // One entry of a file to import, with what becomes of it.
 struct ImportEntry {
@@ -37,6 +42,8 @@ struct ImportEntry {
     };
     OPMLFeed feed;
     Verdict verdict;
+    // The outline's address, checked; unset when NotAnAddress.
+    std::optional<FeedAddress> address;
 };
 
 // What importing the feeds would do, entry by entry in their order; the

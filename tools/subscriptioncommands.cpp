@@ -28,23 +28,24 @@ namespace rssctl {
 
 namespace {
 
-// Whether a feed with the address is stored, or about to be; it is
-// reported as skipped then.
-bool alreadySubscribed(ManagedObjectContext& context, const std::string& address)
+// Reports an address already stored, or about to be, as skipped.
+void reportAlreadySubscribed(const std::string& address)
 {
-    if (!subscriptions::isSubscribed(context, address))
-        return false;
     std::cerr << "rssctl: already subscribed, skipped: " << displayText(addressForDisplay(address)) << std::endl;
-    return true;
 }
 
-// False when the feed was there already.
-bool subscribeOnce(ManagedObjectContext& context, const std::string& address,
+// Inserts the feed unless it is there already (reported as skipped then,
+// and false); collects the address it is stored under.
+bool subscribeOnce(ManagedObjectContext& context, const FeedAddress& address, std::vector<std::string>& subscribed,
                    const std::optional<std::string>& title = std::nullopt)
 {
-    if (alreadySubscribed(context, address))
+    std::optional<std::string> stored = subscriptions::subscribeOnce(context, address, title);
+    if (!stored) {
+        reportAlreadySubscribed(address.written());
         return false;
-    return subscriptions::subscribeOnce(context, address, title);
+    }
+    subscribed.push_back(std::move(*stored));
+    return true;
 }
 
 // "subscribed to https://…" for one feed, "subscribed to 3 feeds" for more;
@@ -59,16 +60,14 @@ void confirmSubscribed(const std::vector<std::string>& addresses)
 
 // Inserts a feed per address not yet stored; those already stored are
 // reported and skipped, as are repeats within the list.
-int subscribe(const std::vector<std::string>& addresses)
+int subscribe(const std::vector<FeedAddress>& addresses)
 {
     ManagedObjectContext* context = openStore();
     if (!context)
         return Failure;
     std::vector<std::string> subscribed;
-    for (const std::string& address : addresses) {
-        if (subscribeOnce(*context, address))
-            subscribed.push_back(subscriptions::normalizedFeedAddress(address));
-    }
+    for (const FeedAddress& address : addresses)
+        subscribeOnce(*context, address, subscribed);
     if (!saveStore())
         return Failure;
     confirmSubscribed(subscribed);
@@ -93,13 +92,16 @@ subscriptions::Finding find(subscriptions::FeedFinder& finder, const std::string
 // Subscribes the feed at the address, or what the page there announces:
 // the first feed, or every one with `all`. False when there was nothing to
 // subscribe; the reason has been presented then.
-bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& finder, const std::string& address,
+bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& finder, const FeedAddress& address,
                     bool all, std::vector<std::string>& subscribed)
 {
     // A feed we have needs no download.
-    if (alreadySubscribed(context, address))
+    if (subscriptions::isSubscribed(context, address)) {
+        reportAlreadySubscribed(address.written());
         return true;
-    const subscriptions::Finding found = find(finder, address);
+    }
+    const std::string& written = address.written();
+    const subscriptions::Finding found = find(finder, written);
     if (!found.discovery) {
         platform::presentError({found.error});
         return false;
@@ -107,21 +109,20 @@ bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& fi
     const subscriptions::Discovery& discovery = *found.discovery;
     switch (discovery.kind) {
     case subscriptions::Discovery::Kind::Feed:
-        if (subscribeOnce(context, address, discovery.title))
-            subscribed.push_back(subscriptions::normalizedFeedAddress(address));
+        subscribeOnce(context, address, subscribed, discovery.title);
         return true;
     case subscriptions::Discovery::Kind::Neither:
-        platform::presentError({addressForDisplay(address) + " is neither a feed (RSS, RDF or Atom) nor a web page"});
+        platform::presentError({addressForDisplay(written) + " is neither a feed (RSS, RDF or Atom) nor a web page"});
         return false;
     case subscriptions::Discovery::Kind::WebPage:
         break;
     }
     if (discovery.feeds.empty()) {
-        platform::presentError({"no feed is announced on " + addressForDisplay(address)});
+        platform::presentError({"no feed is announced on " + addressForDisplay(written)});
         return false;
     }
     if (discovery.feeds.size() > 1) {
-        std::cerr << "rssctl: " << displayText(addressForDisplay(address)) << " announces " << discovery.feeds.size()
+        std::cerr << "rssctl: " << displayText(addressForDisplay(written)) << " announces " << discovery.feeds.size()
                   << " feeds" << (all ? ":" : " (add --all subscribes every one):") << "\n";
         for (const subscriptions::AnnouncedFeed& feed : discovery.feeds) {
             std::cerr << "  " << displayText(addressForDisplay(feed.address))
@@ -129,10 +130,12 @@ bool subscribeFound(ManagedObjectContext& context, subscriptions::FeedFinder& fi
         }
     }
     for (const subscriptions::AnnouncedFeed& feed : std::span(discovery.feeds).first(all ? discovery.feeds.size() : 1)) {
-        if (subscribeOnce(context, feed.address)) {
+        // The page's links are checked where they are read; one the check
+        // here refuses would be no feed of ours either.
+        const std::optional<FeedAddress> announced = FeedAddress::from(feed.address);
+        if (announced && subscribeOnce(context, *announced, subscribed)) {
             std::cerr << "rssctl: subscribed " << displayText(addressForDisplay(feed.address)) << " (found on "
-                      << displayText(addressForDisplay(address)) << ")" << std::endl;
-            subscribed.push_back(subscriptions::normalizedFeedAddress(feed.address));
+                      << displayText(addressForDisplay(written)) << ")" << std::endl;
         }
     }
     return true;
@@ -149,10 +152,11 @@ int runAdd(const Invocation& invocation)
     // Only a fetched page announces feeds to choose from.
     if (all && !fetch)
         return invocation.usageError();
-    if (const int status = checkFeedAddresses(invocation.operands); status != Success)
-        return status;
+    const std::optional<std::vector<FeedAddress>> addresses = feedAddresses(invocation.operands);
+    if (!addresses)
+        return UsageError;
     if (!fetch)
-        return subscribe(invocation.operands);
+        return subscribe(*addresses);
 
     // Downloads run on the event loop.
     const CommandApplication application;
@@ -168,7 +172,7 @@ int runAdd(const Invocation& invocation)
     // One address that fails leaves the others to go on.
     bool allFound = true;
     std::vector<std::string> subscribed;
-    for (const std::string& address : invocation.operands) {
+    for (const FeedAddress& address : *addresses) {
         if (!subscribeFound(*context, finder, address, all, subscribed))
             allFound = false;
     }

@@ -144,4 +144,21 @@ TEST(SharedConstants, ExceptionActionsAreOneListInOrder)
                                   "alternateArrangeInFront:", "makeKeyAndOrderFront:"}));
 }
 
+TEST(SharedConstants, FolderTypesAreThoseThatHoldOthers)
+{
+    const struct {
+        const QString* type;
+        bool folder;
+    } types[] = {
+        {&TNBookmarkTypeRoot, true},       {&TNBookmarkTypeFolder, true}, {&TNBookmarkTypeBookmarkBar, true},
+        {&TNBookmarkTypeBookmarkMenu, true}, {&TNBookmarkTypeHTML, false}, {&TNBookmarkTypeJavaScript, false},
+        {&TNBookmarkTypeSmart, false},     {&TNSearchEngineTypeFolder, false},
+    };
+    for (const auto& row : types) {
+        SCOPED_TRACE(row.type->toStdString());
+        EXPECT_EQ(TNBookmarkTypeIsFolder(*row.type), row.folder);
+    }
+    EXPECT_FALSE(TNBookmarkTypeIsFolder(QString()));
+}
+
 } // namespace

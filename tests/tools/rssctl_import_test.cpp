@@ -27,8 +27,16 @@ TEST(NormalizedFeedAddress, LowersSchemeAndHostAndDropsTheDefaultPortOnly)
         {"ftp://Example.COM:80/", "ftp://Example.COM:80/"},
         {"not an address", "not an address"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(subscriptions::normalizedFeedAddress(c.written), c.normalized) << c.written;
+        // Checked where it comes in, an address keeps both spellings.
+        if (const auto checked = subscriptions::FeedAddress::from(c.written)) {
+            EXPECT_EQ(checked->written(), c.written);
+            EXPECT_EQ(checked->normalized(), c.normalized);
+        }
+    }
+    EXPECT_FALSE(subscriptions::FeedAddress::from("ftp://Example.COM:80/"));
+    EXPECT_FALSE(subscriptions::FeedAddress::from("not an address"));
 }
 
 TEST_F(RssctlTest, AnAddressIsSubscribedOnceWhateverItsSpelling)
