@@ -34,20 +34,6 @@ QString titleForNotice(const std::optional<std::string>& title)
     return title ? QString::fromStdString(*title) : QCoreApplication::translate("RSSDAppController", "Untitled");
 }
 
-int maximumConnections()
-{
-    // Read again at most once a second, so a change made during a run
-    // applies within a second without reading the file for every download.
-    static std::optional<std::chrono::steady_clock::time_point> readAt;
-    static int value = 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (!readAt || now - *readAt >= std::chrono::seconds(1)) {
-        value = QSettings("Corvane", "RSSD").value(RSSDMaxConnectionNumber).toInt();
-        readAt = now;
-    }
-    return value >= 1 && value <= 16 ? value : 4;
-}
-
 std::chrono::seconds downloadTimeLimit()
 {
     const int value = QSettings("Corvane", "RSSD").value(RSSDDownloadTimeLimit).toInt();
@@ -66,7 +52,8 @@ std::string shownOnTerminal(std::string text)
 
 } // namespace
 
-RSSDAppController::RSSDAppController()
+RSSDAppController::RSSDAppController(bool forceRefresh)
+    : _forceRefresh(forceRefresh)
 {
     // The agent's own strings, in the person's language where we have it.
     if (_translator.load(QLocale(), "rssd", "_", ":/i18n"))
@@ -115,9 +102,7 @@ bool RSSDAppController::_beginRun()
         platform::terminateApplication(1);
         return false;
     }
-    platform::DownloadLimits limits = platform::Download::limits();
-    limits.totalTime = downloadTimeLimit();
-    platform::Download::setLimits(limits);
+    _downloadLimits.totalTime = downloadTimeLimit();
     auto* watcher = new platform::SignalWatcher({SIGTERM, SIGINT, SIGHUP}, QCoreApplication::instance());
     QObject::connect(watcher, &platform::SignalWatcher::received, [this](int signal) { _stopRun(signal); });
     return true;
@@ -155,7 +140,7 @@ void RSSDAppController::refreshAllFeeds()
             record.lookedUp = true;
             if (const auto state = states.find(feed->rowID()); state != states.end()) {
                 record.previous = state->second;
-                record.leftAlone = !RSSDForceRefresh && isWaiting(state->second, now);
+                record.leftAlone = !_forceRefresh && isWaiting(state->second, now);
             }
         }
     }
@@ -195,7 +180,7 @@ void RSSDAppController::_refreshFeeds(std::vector<FeedDownload> run)
 
 void RSSDAppController::_refreshNextFeeds()
 {
-    const int limit = maximumConnections();
+    const int limit = _maximumConnections();
     while (!_feedURLs.empty() && _downloadersCount() < limit) {
         FeedDownload& feed = *_feedURLs.front();
         _feedURLs.pop_front();
@@ -206,13 +191,26 @@ void RSSDAppController::_refreshNextFeeds()
             _leaveOut(feed, "not an http or https address");
             continue;
         }
-        feed.download = platform::Download::start(feed.feedURL, *this, conditionalRequest(feed.previous));
+        feed.download =
+            platform::Download::start(feed.feedURL, *this, conditionalRequest(feed.previous), _downloadLimits);
         if (!feed.download) {
             _leaveOut(feed, "not a URL");
             continue;
         }
         _running[feed.download->identity()] = &feed;
     }
+}
+
+// Read again at most once a second, so a change made during a run applies
+// within a second without reading the file for every download.
+int RSSDAppController::_maximumConnections()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!_connectionSettingReadAt || now - *_connectionSettingReadAt >= std::chrono::seconds(1)) {
+        _connectionSetting = QSettings("Corvane", "RSSD").value(RSSDMaxConnectionNumber).toInt();
+        _connectionSettingReadAt = now;
+    }
+    return _connectionSetting >= 1 && _connectionSetting <= 16 ? _connectionSetting : 4;
 }
 
 // The one lookup by address of a feed named on the command line.

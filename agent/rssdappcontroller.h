@@ -39,7 +39,8 @@ inline constexpr std::chrono::seconds RSSDRunLockWait {10};
 // ends the process.
 class RSSDAppController : public platform::ApplicationDelegate, public platform::DownloadDelegate {
 public:
-    RSSDAppController();
+    // forceRefresh: a run of every feed fetches the feeds that wait too.
+    explicit RSSDAppController(bool forceRefresh);
     ~RSSDAppController() override;
 
     void applicationDidFinishLaunching() override;
@@ -64,6 +65,7 @@ private:
     // left alone count as ended at once.
     void _refreshFeeds(std::vector<FeedDownload> run);
     void _refreshNextFeeds();
+    int _maximumConnections();
     void _finishDownload(platform::Download& download);
     FeedDownload* _runningFeedOf(const platform::Download& download);
     void _lookUp(FeedDownload& feed);
@@ -82,6 +84,11 @@ private:
     // One record per address of the run, made at its start and kept until
     // its save; the sets below point into it.
     std::vector<FeedDownload> _run;
+    const bool _forceRefresh;
+    platform::DownloadLimits _downloadLimits;
+    // RSSDMaxConnectionNumber as last read, and when.
+    int _connectionSetting = 0;
+    std::optional<std::chrono::steady_clock::time_point> _connectionSettingReadAt;
     // Addresses of the run whose download has not started yet.
     std::deque<FeedDownload*> _feedURLs;
     std::int32_t _numberOfFeeds = 0;
