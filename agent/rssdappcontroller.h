@@ -84,11 +84,6 @@ private:
     // One record per address of the run, made at its start and kept until
     // its save; the sets below point into it.
     std::vector<FeedDownload> _run;
-    const bool _forceRefresh;
-    platform::DownloadLimits _downloadLimits;
-    // RSSDMaxConnectionNumber as last read, and when.
-    int _connectionSetting = 0;
-    std::optional<std::chrono::steady_clock::time_point> _connectionSettingReadAt;
     // Addresses of the run whose download has not started yet.
     std::deque<FeedDownload*> _feedURLs;
     std::int32_t _numberOfFeeds = 0;
@@ -104,6 +99,12 @@ private:
     // callback has returned.
     std::unique_ptr<platform::Download> _endedDownload;
     QTranslator _translator;
+
+    const bool _forceRefresh;
+    platform::DownloadLimits _downloadLimits;
+    // RSSDMaxConnectionNumber as last read, and when.
+    int _connectionSetting = 0;
+    std::optional<std::chrono::steady_clock::time_point> _connectionSettingReadAt;
 
     std::optional<platform::FileLock> _runLock;
     std::optional<RunFolder> _runFolder;
