@@ -5,8 +5,6 @@
 #include <string_view>
 
 std::vector<std::string> RSSDFeedURLs;
-bool RSSDForceRefresh = false;
-int RSSDArgumentsNotText = 0;
 
 namespace {
 

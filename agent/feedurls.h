@@ -9,8 +9,7 @@
 extern std::vector<std::string> RSSDFeedURLs;
 
 // "--force": a run of every feed fetches the feeds that wait after failures
-// or because their server asked for time. Set by main with RSSDFeedURLs.
-extern bool RSSDForceRefresh;
+// or because their server asked for time.
 inline constexpr const char* RSSDForceOption = "--force";
 
 // What rssd refuses to start with, one line per argument, in order: an
@@ -25,8 +24,7 @@ std::vector<std::string> refusedArguments(int argc, const char* const* argv);
 std::vector<std::string> feedURLsFromArguments(int argc, const char* const* argv);
 
 // How many arguments were left out for not being UTF-8 text; main names
-// them, and the run's exit status tells, as for other left-out addresses.
-extern int RSSDArgumentsNotText;
+// them.
 int argumentsNotText(int argc, const char* const* argv);
 
 // Whether the arguments hold RSSDForceOption.

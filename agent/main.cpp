@@ -84,10 +84,10 @@ int main(int argc, char** argv)
     // write, instead of the signal killing the agent without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     RSSDFeedURLs = feedURLsFromArguments(argc, argv);
-    RSSDArgumentsNotText = argumentsNotText(argc, argv);
-    for (int i = 0; i < RSSDArgumentsNotText; ++i)
+    for (int i = argumentsNotText(argc, argv); i > 0; --i)
         std::fputs("rssd: left out an argument that is not UTF-8 text\n", stderr);
-    RSSDForceRefresh = forceFromArguments(argc, argv);
+    const bool forceRefresh = forceFromArguments(argc, argv);
     TNExceptionHandler::install();
-    return platform::applicationMain(argc, argv, [] { return std::make_unique<RSSDAppController>(); });
+    return platform::applicationMain(
+        argc, argv, [forceRefresh] { return std::make_unique<RSSDAppController>(forceRefresh); });
 }

@@ -34,20 +34,6 @@ QString titleForNotice(const std::optional<std::string>& title)
     return title ? QString::fromStdString(*title) : QCoreApplication::translate("RSSDAppController", "Untitled");
 }
 
-int maximumConnections()
-{
-    // Read again at most once a second, so a change made during a run
-    // applies within a second without reading the file for every download.
-    static std::optional<std::chrono::steady_clock::time_point> readAt;
-    static int value = 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (!readAt || now - *readAt >= std::chrono::seconds(1)) {
-        value = QSettings("Corvane", "RSSD").value(RSSDMaxConnectionNumber).toInt();
-        readAt = now;
-    }
-    return value >= 1 && value <= 16 ? value : 4;
-}
-
 std::chrono::seconds downloadTimeLimit()
 {
     const int value = QSettings("Corvane", "RSSD").value(RSSDDownloadTimeLimit).toInt();
@@ -66,7 +52,8 @@ std::string shownOnTerminal(std::string text)
 
 } // namespace
 
-RSSDAppController::RSSDAppController()
+RSSDAppController::RSSDAppController(bool forceRefresh)
+    : _forceRefresh(forceRefresh)
 {
     // The agent's own strings, in the person's language where we have it.
     if (_translator.load(QLocale(), "rssd", "_", ":/i18n"))
@@ -79,9 +66,12 @@ void RSSDAppController::applicationDidFinishLaunching()
 {
     if (!_beginRun())
         return;
-    if (!RSSDFeedURLs.empty())
-        _refreshFeeds(RSSDFeedURLs, {});
-    else
+    if (!RSSDFeedURLs.empty()) {
+        std::vector<FeedDownload> run(RSSDFeedURLs.size());
+        for (std::size_t i = 0; i < run.size(); ++i)
+            run[i].feedURL = RSSDFeedURLs[i];
+        _refreshFeeds(std::move(run));
+    } else
         refreshAllFeeds();
 }
 
@@ -112,9 +102,7 @@ bool RSSDAppController::_beginRun()
         platform::terminateApplication(1);
         return false;
     }
-    platform::DownloadLimits limits = platform::Download::limits();
-    limits.totalTime = downloadTimeLimit();
-    platform::Download::setLimits(limits);
+    _downloadLimits.totalTime = downloadTimeLimit();
     auto* watcher = new platform::SignalWatcher({SIGTERM, SIGINT, SIGHUP}, QCoreApplication::instance());
     QObject::connect(watcher, &platform::SignalWatcher::received, [this](int signal) { _stopRun(signal); });
     return true;
@@ -127,10 +115,9 @@ void RSSDAppController::_stopRun(int)
     if (_ended)
         return;
     _feedURLs.clear();
-    _downloads.clear();
-    _downloadersCount = 0;
-    _tmpXMLFilePathDict.clear();
-    _initialRequestURLDict.clear();
+    for (const auto& [identity, feed] : _running)
+        feed->download.reset();
+    _running.clear();
     RSSDPostFeedDidEndRefresh();
     terminate();
 }
@@ -140,34 +127,52 @@ void RSSDAppController::_stopRun(int)
 // named on the command line are fetched whatever their state.
 void RSSDAppController::refreshAllFeeds()
 {
-    std::vector<std::string> feedURLs;
-    std::vector<std::string> waitingURLs;
+    std::vector<FeedDownload> run;
     if (ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext()) {
         const Date now = currentDate();
-        const auto states = RSSDForceRefresh ? decltype(context->fetchStates())() : context->fetchStates();
-        for (const RSSFeed* feed : context->fetchFeeds()) {
+        const auto states = context->fetchStates();
+        for (RSSFeed* feed : context->fetchFeeds()) {
             if (!feed->feedURL())
                 continue;
-            feedURLs.push_back(*feed->feedURL());
-            if (const auto state = states.find(feed->rowID()); state != states.end() && isWaiting(state->second, now))
-                waitingURLs.push_back(*feed->feedURL());
+            FeedDownload& record = run.emplace_back();
+            record.feedURL = *feed->feedURL();
+            record.feeds.push_back(feed);
+            record.lookedUp = true;
+            if (const auto state = states.find(feed->rowID()); state != states.end()) {
+                record.previous = state->second;
+                record.leftAlone = !_forceRefresh && isWaiting(state->second, now);
+            }
         }
     }
-    _refreshFeeds(feedURLs, waitingURLs);
+    _refreshFeeds(std::move(run));
 }
 
-void RSSDAppController::_refreshFeeds(const std::vector<std::string>& feedURLs,
-                                      const std::vector<std::string>& waitingURLs)
+void RSSDAppController::_refreshFeeds(std::vector<FeedDownload> run)
 {
     _feedURLs.clear();
     _refreshedTitles.clear();
-    _feedURLs.insert(feedURLs.begin(), feedURLs.end());
-    _numberOfFeeds = static_cast<std::int32_t>(_feedURLs.size());
-    for (const std::string& feedURL : waitingURLs)
-        _feedURLs.erase(feedURL);
+    _run.clear();
+    _run.reserve(run.size());
+    std::unordered_map<std::string, std::size_t> byFeedURL;
+    for (FeedDownload& feed : run) {
+        const auto [at, added] = byFeedURL.try_emplace(feed.feedURL, _run.size());
+        if (added) {
+            _run.push_back(std::move(feed));
+            continue;
+        }
+        // Stored feeds sharing an address: the first one's state speaks for all.
+        FeedDownload& first = _run[at->second];
+        first.feeds.insert(first.feeds.end(), feed.feeds.begin(), feed.feeds.end());
+        first.leftAlone = first.leftAlone || feed.leftAlone;
+    }
+    _numberOfFeeds = static_cast<std::int32_t>(_run.size());
+    for (FeedDownload& feed : _run) {
+        if (!feed.leftAlone)
+            _feedURLs.push_back(&feed);
+    }
     RSSDPostFeedWillStartRefresh(_numberOfFeeds);
     _refreshNextFeeds();
-    if (_downloadersCount == 0) {
+    if (_downloadersCount() == 0) {
         RSSDPostFeedDidEndRefresh();
         terminate();
     }
@@ -175,49 +180,76 @@ void RSSDAppController::_refreshFeeds(const std::vector<std::string>& feedURLs,
 
 void RSSDAppController::_refreshNextFeeds()
 {
-    const int limit = maximumConnections();
-    std::vector<std::string> started;
-    for (const std::string& feedURL : _feedURLs) {
-        if (_downloadersCount >= limit)
-            break;
-        started.push_back(feedURL);
+    const int limit = _maximumConnections();
+    while (!_feedURLs.empty() && _downloadersCount() < limit) {
+        FeedDownload& feed = *_feedURLs.front();
+        _feedURLs.pop_front();
+        _lookUp(feed);
         // Text that gives no URL, or no request we can make, leaves the run
         // without being counted.
-        if (!subscriptions::isFeedAddress(feedURL)) {
-            _leaveOut(feedURL, "not an http or https address");
+        if (!subscriptions::isFeedAddress(feed.feedURL)) {
+            _leaveOut(feed, "not an http or https address");
             continue;
         }
-        std::unique_ptr<platform::Download> download =
-            platform::Download::start(feedURL, *this, conditionalRequest(_fetchStateOf(feedURL)));
-        if (!download) {
-            _leaveOut(feedURL, "not a URL");
+        feed.download =
+            platform::Download::start(feed.feedURL, *this, conditionalRequest(feed.previous), _downloadLimits);
+        if (!feed.download) {
+            _leaveOut(feed, "not a URL");
             continue;
         }
-        const std::uint32_t identity = download->identity();
-        _initialRequestURLDict[identity] = feedURL;
-        _downloads[identity] = std::move(download);
-        ++_downloadersCount;
+        _running[feed.download->identity()] = &feed;
     }
-    for (const std::string& feedURL : started)
-        _feedURLs.erase(feedURL);
+}
+
+// Read again at most once a second, so a change made during a run applies
+// within a second without reading the file for every download.
+int RSSDAppController::_maximumConnections()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!_connectionSettingReadAt || now - *_connectionSettingReadAt >= std::chrono::seconds(1)) {
+        _connectionSetting = QSettings("Corvane", "RSSD").value(RSSDMaxConnectionNumber).toInt();
+        _connectionSettingReadAt = now;
+    }
+    return _connectionSetting >= 1 && _connectionSetting <= 16 ? _connectionSetting : 4;
+}
+
+// The one lookup by address of a feed named on the command line.
+void RSSDAppController::_lookUp(FeedDownload& feed)
+{
+    if (feed.lookedUp)
+        return;
+    feed.lookedUp = true;
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (!context)
+        return;
+    feed.feeds = context->fetchFeedsWithFeedURL(feed.feedURL);
+    if (!feed.feeds.empty())
+        feed.previous = context->fetchStateOf(*feed.feeds.front());
+}
+
+FeedDownload* RSSDAppController::_runningFeedOf(const platform::Download& download)
+{
+    const auto found = _running.find(download.identity());
+    return found == _running.end() ? nullptr : found->second;
 }
 
 // A stored feed with such an address says why in its state, for the
 // person who lists the feeds rather than reads the agent's output.
-void RSSDAppController::_leaveOut(const std::string& feedURL, const char* reason)
+void RSSDAppController::_leaveOut(FeedDownload& feed, const char* reason)
 {
     _leftOut = true;
-    std::cerr << "rssd: left out \"" << shownOnTerminal(subscriptions::addressForDisplay(feedURL)) << "\": " << reason
-              << std::endl;
+    std::cerr << "rssd: left out \"" << shownOnTerminal(subscriptions::addressForDisplay(feed.feedURL))
+              << "\": " << reason << std::endl;
     FetchOutcome outcome;
     outcome.error = reason;
-    _recordOutcome(feedURL, _fetchStateOf(feedURL), outcome);
+    _recordOutcome(feed, outcome);
 }
 
 void RSSDAppController::downloadDecideDestinationWithSuggestedFilename(platform::Download& download, const std::string&)
 {
     const std::string path = _runFolder ? _runFolder->path() + "/" + BKCreateUUID() : std::string();
-    _tmpXMLFilePathDict[download.identity()] = path;
+    if (FeedDownload* feed = _runningFeedOf(download))
+        feed->tmpXMLFilePath = path;
     download.setDestinationAllowOverwrite(path, true);
 }
 
@@ -238,39 +270,36 @@ FetchOutcome outcomeOf(const platform::Download& download, FetchOutcome::Kind ki
 
 } // namespace
 
-// Each end of a download reads the store in one transaction: the feed's
-// state, its title and, for a new document, its stored articles. What it
-// brings is staged all together or not at all.
+// Each end of a download reads the store in one transaction: for a new
+// document, its stored articles. What it brings is staged all together or
+// not at all.
 void RSSDAppController::downloadDidFinish(platform::Download& download)
 {
-    if (ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext()) {
+    FeedDownload* feed = _runningFeedOf(download);
+    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
+    if (feed && context && !feed->tmpXMLFilePath.empty()) {
         ManagedObjectContext::StagingScope staging(*context);
-        _mergeDocument(download, *context, staging);
+        _mergeDocument(*feed, download, *context, staging);
     }
     _finishDownload(download);
 }
 
-void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObjectContext& context,
-                                       ManagedObjectContext::StagingScope& staging)
+void RSSDAppController::_mergeDocument(FeedDownload& feed, platform::Download& download,
+                                       ManagedObjectContext& context, ManagedObjectContext::StagingScope& staging)
 {
-    const auto address = _initialRequestURLDict.find(download.identity());
-    const auto path = _tmpXMLFilePathDict.find(download.identity());
-    if (address == _initialRequestURLDict.end() || path == _tmpXMLFilePathDict.end())
-        return;
-    const std::optional<FetchState> previous = _fetchStateOf(address->second);
     // The bytes of the last document merged, again: nothing to read.
-    if (previous && previous->digest && *previous->digest == download.bodyDigest()) {
-        _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
-        _recordOutcome(address->second, previous, outcomeOf(download, FetchOutcome::Kind::Unchanged));
+    if (feed.previous && feed.previous->digest && *feed.previous->digest == download.bodyDigest()) {
+        _refreshedTitles.append(titleForNotice(feed.feeds.empty() ? std::nullopt : feed.feeds.front()->title()));
+        _recordOutcome(feed, outcomeOf(download, FetchOutcome::Kind::Unchanged));
         if (std::optional<std::string> failure = _keepStaged(context, staging))
-            _reportNotStaged(address->second, *failure);
+            _reportNotStaged(feed.feedURL, *failure);
         return;
     }
     FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Updated);
     std::optional<std::string> notStaged;
     {
-        RSSFeedParser parser(platform::XMLDocument::parseFile(path->second), address->second);
-        parser.parseWithManagedObjectContext(&context);
+        RSSFeedParser parser(platform::XMLDocument::parseFile(feed.tmpXMLFilePath), feed.feedURL);
+        parser.parseWithManagedObjectContextFeed(context, feed.feeds.empty() ? nullptr : feed.feeds.front());
         outcome.skipped = parser.skippedEntries();
         _refreshedTitles.append(titleForNotice(parser.title()));
         if (std::optional<std::string> reason = parser.failureReason()) {
@@ -283,12 +312,12 @@ void RSSDAppController::_mergeDocument(platform::Download& download, ManagedObje
     if (!notStaged) {
         // The new articles then wait outside memory until the save, with
         // the state that says they were read.
-        _recordOutcome(address->second, previous, outcome);
+        _recordOutcome(feed, outcome);
         notStaged = _keepStaged(context, staging);
     }
     if (notStaged) {
         staging.giveUp();
-        _giveUpDocument(address->second, previous, download, *notStaged);
+        _giveUpDocument(feed, download, *notStaged);
     }
 }
 
@@ -320,94 +349,68 @@ void RSSDAppController::_reportNotStaged(const std::string& feedURL, const std::
 
 // The document's digest and validators are not kept: the next run reads it
 // again. Its failed state waits in memory for the save, needing no staging.
-void RSSDAppController::_giveUpDocument(const std::string& feedURL, const std::optional<FetchState>& previous,
-                                        const platform::Download& download, const std::string& reason)
+void RSSDAppController::_giveUpDocument(const FeedDownload& feed, const platform::Download& download,
+                                        const std::string& reason)
 {
-    _reportNotStaged(feedURL, reason);
+    _reportNotStaged(feed.feedURL, reason);
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
     if (!context)
         return;
-    for (RSSFeed* feed : context->fetchFeedsWithFeedURL(feedURL))
-        context->discardChangesOf(*feed);
+    for (RSSFeed* stored : feed.feeds)
+        context->discardChangesOf(*stored);
     FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Failed);
     outcome.error = "not saved: " + reason;
-    _recordOutcome(feedURL, previous, outcome);
+    _recordOutcome(feed, outcome);
 }
 
 void RSSDAppController::downloadDidFinishUnchanged(platform::Download& download)
 {
-    const auto address = _initialRequestURLDict.find(download.identity());
+    FeedDownload* feed = _runningFeedOf(download);
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
-    if (address != _initialRequestURLDict.end() && context) {
+    if (feed && context) {
         ManagedObjectContext::StagingScope staging(*context);
-        _refreshedTitles.append(titleForNotice(_storedTitleOf(address->second)));
-        _recordOutcome(address->second, _fetchStateOf(address->second),
-                       outcomeOf(download, FetchOutcome::Kind::Unchanged));
+        _refreshedTitles.append(titleForNotice(feed->feeds.empty() ? std::nullopt : feed->feeds.front()->title()));
+        _recordOutcome(*feed, outcomeOf(download, FetchOutcome::Kind::Unchanged));
         if (std::optional<std::string> failure = _keepStaged(*context, staging))
-            _reportNotStaged(address->second, *failure);
+            _reportNotStaged(feed->feedURL, *failure);
     }
     _finishDownload(download);
 }
 
 void RSSDAppController::downloadDidFailWithError(platform::Download& download, const platform::Error&)
 {
-    const auto address = _initialRequestURLDict.find(download.identity());
+    FeedDownload* feed = _runningFeedOf(download);
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
-    if (address != _initialRequestURLDict.end() && context) {
+    if (feed && context) {
         ManagedObjectContext::StagingScope staging(*context);
         FetchOutcome outcome = outcomeOf(download, FetchOutcome::Kind::Failed);
         outcome.error = download.failureReason();
         outcome.retryAfter = download.retryAfter();
-        _recordOutcome(address->second, _fetchStateOf(address->second), outcome);
+        _recordOutcome(*feed, outcome);
         if (std::optional<std::string> failure = _keepStaged(*context, staging))
-            _reportNotStaged(address->second, *failure);
+            _reportNotStaged(feed->feedURL, *failure);
     }
     _finishDownload(download);
 }
 
-// Asked of the store when needed rather than kept for every feed of the run.
-std::optional<FetchState> RSSDAppController::_fetchStateOf(const std::string& feedURL) const
-{
-    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
-    if (!context)
-        return std::nullopt;
-    const std::vector<RSSFeed*> feeds = context->fetchFeedsWithFeedURL(feedURL);
-    return feeds.empty() ? std::nullopt : context->fetchStateOf(*feeds.front());
-}
-
-std::optional<std::string> RSSDAppController::_storedTitleOf(const std::string& feedURL) const
-{
-    ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
-    if (!context)
-        return std::nullopt;
-    const std::vector<RSSFeed*> feeds = context->fetchFeedsWithFeedURL(feedURL);
-    return feeds.empty() ? std::nullopt : feeds.front()->title();
-}
-
 // Every stored feed with the address gets the state; an address no feed
 // has leaves none.
-void RSSDAppController::_recordOutcome(const std::string& feedURL, const std::optional<FetchState>& previous,
-                                       const FetchOutcome& outcome)
+void RSSDAppController::_recordOutcome(const FeedDownload& feed, const FetchOutcome& outcome)
 {
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
     if (!context)
         return;
-    const FetchState state = nextFetchState(previous, outcome, currentDate());
-    for (RSSFeed* feed : context->fetchFeedsWithFeedURL(feedURL))
-        context->setFetchState(*feed, state);
+    const FetchState state = nextFetchState(feed.previous, outcome, currentDate());
+    for (RSSFeed* stored : feed.feeds)
+        context->setFetchState(*stored, state);
 }
 
 void RSSDAppController::_finishDownload(platform::Download& download)
 {
-    const std::uint32_t identity = download.identity();
-    --_downloadersCount;
-
-    if (const auto path = _tmpXMLFilePathDict.find(identity); path != _tmpXMLFilePathDict.end()) {
-        if (!path->second.empty())
-            unlink(path->second.c_str());
-        _tmpXMLFilePathDict.erase(path);
-    }
-    _initialRequestURLDict.erase(identity);
+    FeedDownload* feed = _runningFeedOf(download);
+    _running.erase(download.identity());
+    if (feed && !feed->tmpXMLFilePath.empty())
+        unlink(feed->tmpXMLFilePath.c_str());
 
     if (!_willNotify) {
         _willNotify = true;
@@ -419,13 +422,11 @@ void RSSDAppController::_finishDownload(platform::Download& download)
 
     // The download whose callback ended before this one may go now.
     _endedDownload.reset();
-    if (auto found = _downloads.find(identity); found != _downloads.end()) {
-        _endedDownload = std::move(found->second);
-        _downloads.erase(found);
-    }
+    if (feed)
+        _endedDownload = std::move(feed->download);
 
     _refreshNextFeeds();
-    if (_downloadersCount == 0) {
+    if (_downloadersCount() == 0) {
         RSSDPostFeedDidEndRefresh();
         terminate();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/feeddownload.h"
 #include "agent/fetchrules.h"
 #include "agent/runfolder.h"
 #include "feedstore/managedobjectcontext.h"
@@ -16,10 +17,10 @@
 #include <optional>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 
@@ -38,7 +39,8 @@ inline constexpr std::chrono::seconds RSSDRunLockWait {10};
 // ends the process.
 class RSSDAppController : public platform::ApplicationDelegate, public platform::DownloadDelegate {
 public:
-    RSSDAppController();
+    // forceRefresh: a run of every feed fetches the feeds that wait too.
+    explicit RSSDAppController(bool forceRefresh);
     ~RSSDAppController() override;
 
     void applicationDidFinishLaunching() override;
@@ -59,42 +61,50 @@ private:
     bool _beginRun();
     // A signal to stop: what was merged so far is saved as at a run's end.
     void _stopRun(int signal);
-    // Those of feedURLs also in waitingURLs count as ended at once.
-    void _refreshFeeds(const std::vector<std::string>& feedURLs, const std::vector<std::string>& waitingURLs);
+    // Equal addresses collapse into one record, the first in place; those
+    // left alone count as ended at once.
+    void _refreshFeeds(std::vector<FeedDownload> run);
     void _refreshNextFeeds();
+    int _maximumConnections();
     void _finishDownload(platform::Download& download);
-    void _mergeDocument(platform::Download& download, ManagedObjectContext& context,
+    FeedDownload* _runningFeedOf(const platform::Download& download);
+    void _lookUp(FeedDownload& feed);
+    void _mergeDocument(FeedDownload& feed, platform::Download& download, ManagedObjectContext& context,
                         ManagedObjectContext::StagingScope& staging);
-    void _recordOutcome(const std::string& feedURL, const std::optional<FetchState>& previous,
-                        const FetchOutcome& outcome);
+    void _recordOutcome(const FeedDownload& feed, const FetchOutcome& outcome);
     // Stages the scope's articles and fetch states and keeps them; the
     // reason when that failed and all of it was given up.
     std::optional<std::string> _keepStaged(ManagedObjectContext& context, ManagedObjectContext::StagingScope& staging);
     // A document that could not be staged whole leaves nothing behind: the
     // feed stays as stored, its state says why, and the run fails.
-    void _giveUpDocument(const std::string& feedURL, const std::optional<FetchState>& previous,
-                         const platform::Download& download, const std::string& reason);
+    void _giveUpDocument(const FeedDownload& feed, const platform::Download& download, const std::string& reason);
     void _reportNotStaged(const std::string& feedURL, const std::string& reason);
-    void _leaveOut(const std::string& feedURL, const char* reason);
-    std::optional<FetchState> _fetchStateOf(const std::string& feedURL) const;
-    std::optional<std::string> _storedTitleOf(const std::string& feedURL) const;
+    void _leaveOut(FeedDownload& feed, const char* reason);
 
+    // One record per address of the run, made at its start and kept until
+    // its save; the sets below point into it.
+    std::vector<FeedDownload> _run;
     // Addresses of the run whose download has not started yet.
-    std::unordered_set<std::string> _feedURLs;
+    std::deque<FeedDownload*> _feedURLs;
     std::int32_t _numberOfFeeds = 0;
-    std::unordered_map<std::uint32_t, std::string> _tmpXMLFilePathDict;
-    std::unordered_map<std::uint32_t, std::string> _initialRequestURLDict;
-    std::int32_t _downloadersCount = 0;
+    // Running downloads, by identity.
+    std::unordered_map<std::uint32_t, FeedDownload*> _running;
+    std::int32_t _downloadersCount() const { return static_cast<std::int32_t>(_running.size()); }
     // The armed progress timer; the event loop runs it.
     QPointer<QTimer> _notifyTimer;
     bool _willNotify = false;
     QStringList _refreshedTitles;
 
-    // Running downloads, and the one that ended last: a download may only go
-    // once its end callback has returned.
-    std::unordered_map<std::uint32_t, std::unique_ptr<platform::Download>> _downloads;
+    // The download that ended last: a download may only go once its end
+    // callback has returned.
     std::unique_ptr<platform::Download> _endedDownload;
     QTranslator _translator;
+
+    const bool _forceRefresh;
+    platform::DownloadLimits _downloadLimits;
+    // RSSDMaxConnectionNumber as last read, and when.
+    int _connectionSetting = 0;
+    std::optional<std::chrono::steady_clock::time_point> _connectionSettingReadAt;
 
     std::optional<platform::FileLock> _runLock;
     std::optional<RunFolder> _runFolder;

@@ -133,22 +133,32 @@ void RSSFeedParser::mergeChannel(RSSFeed& feed) const
 
 RSSFeed* RSSFeedParser::parseWithManagedObjectContext(ManagedObjectContext* context)
 {
-    _skipped = {};
-    if (!isRSSNode())
-        return nullptr;
-    RSSFeed* feed = nullptr;
-    if (context) {
-        // A document whose address no stored feed has is dropped: the agent
-        // never subscribes anybody to anything.
-        const std::vector<RSSFeed*> feeds = context->fetchFeedsWithFeedURL(_urlString);
-        if (feeds.empty())
+    if (!context) {
+        _skipped = {};
+        if (!isRSSNode())
             return nullptr;
-        feed = feeds.front();
-    } else {
         _detachedFeed = RSSFeed::makeDetached(_urlString);
-        feed = _detachedFeed.get();
+        return merge(nullptr, *_detachedFeed);
     }
+    // A document whose address no stored feed has is dropped: the agent
+    // never subscribes anybody to anything.
+    std::vector<RSSFeed*> feeds;
+    if (isRSSNode())
+        feeds = context->fetchFeedsWithFeedURL(_urlString);
+    return parseWithManagedObjectContextFeed(*context, feeds.empty() ? nullptr : feeds.front());
+}
 
+RSSFeed* RSSFeedParser::parseWithManagedObjectContextFeed(ManagedObjectContext& context, RSSFeed* feed)
+{
+    _skipped = {};
+    if (!isRSSNode() || !feed)
+        return nullptr;
+    return merge(&context, *feed);
+}
+
+RSSFeed* RSSFeedParser::merge(ManagedObjectContext* context, RSSFeed& into)
+{
+    RSSFeed* feed = &into;
     // The channel comes first, so items without a date of their own find the
     // channel's date as just merged.
     mergeChannel(*feed);

@@ -71,6 +71,9 @@ public:
     // Without a context it builds a detached feed record instead, kept by the
     // parser until taken with takeDetachedFeed().
     RSSFeed* parseWithManagedObjectContext(ManagedObjectContext* context);
+    // The same into a stored feed the caller has looked up already; nothing
+    // when the document is no feed or there is no feed.
+    RSSFeed* parseWithManagedObjectContextFeed(ManagedObjectContext& context, RSSFeed* feed);
     // Why the articles of a long document could not be staged while it was
     // merged ("disk full"); the merge then stopped part way and the caller
     // must give it up. Nothing when staging never failed.
@@ -87,6 +90,8 @@ public:
 private:
     std::optional<std::string> lookup(const char* path, std::initializer_list<const char*> prefixes = {}) const;
     void mergeChannel(RSSFeed& feed) const;
+    // Without a context, into the detached feed.
+    RSSFeed* merge(ManagedObjectContext* context, RSSFeed& feed);
     void countSkipped(ItemRefusal refusal);
 
     std::string _urlString;

@@ -29,7 +29,6 @@ namespace {
 constexpr char userAgent[] = "rssd/" CORVANE_VERSION;
 
 std::atomic<std::uint32_t> lastIdentity {0};
-DownloadLimits currentLimits;
 
 #ifdef CURL_WRITEFUNC_ERROR
 constexpr size_t writeError = CURL_WRITEFUNC_ERROR;
@@ -86,11 +85,11 @@ std::string safeFilename(std::string name)
 
 class Download::Transfer final : public CurlTransfer {
 public:
-    Transfer(std::string url, DownloadDelegate& delegate)
+    Transfer(std::string url, DownloadDelegate& delegate, const DownloadLimits& limits)
         : _url(std::move(url))
         , _delegate(delegate)
         , _identity(++lastIdentity)
-        , _limits(currentLimits)
+        , _limits(limits)
     {
     }
 
@@ -456,13 +455,13 @@ void DownloadDelegate::downloadDidFinishUnchanged(Download& download)
 }
 
 std::unique_ptr<Download> Download::start(
-    const std::string& url, DownloadDelegate& delegate, const DownloadRequest& request)
+    const std::string& url, DownloadDelegate& delegate, const DownloadRequest& request, const DownloadLimits& limits)
 {
     const std::string location = parsedUrl(url);
     if (location.empty())
         return nullptr;
     CurlMulti& multi = CurlMulti::shared();
-    std::unique_ptr<Download> download(new Download(std::make_unique<Transfer>(url, delegate)));
+    std::unique_ptr<Download> download(new Download(std::make_unique<Transfer>(url, delegate, limits)));
     download->_transfer->begin(*download, multi, location, request);
     return download;
 }
@@ -532,16 +531,6 @@ std::string Download::effectiveURL() const
 std::string Download::failureReason() const
 {
     return _transfer->failureReason();
-}
-
-void Download::setLimits(const DownloadLimits& limits)
-{
-    currentLimits = limits;
-}
-
-DownloadLimits Download::limits()
-{
-    return currentLimits;
 }
 
 } // namespace platform

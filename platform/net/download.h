@@ -64,8 +64,8 @@ public:
     // Starts downloading `url`; answers nullptr when the text is no URL (an
     // unsupported scheme is a URL: that download fails through the delegate).
     // Throws std::logic_error when no QCoreApplication exists.
-    static std::unique_ptr<Download> start(
-        const std::string& url, DownloadDelegate& delegate, const DownloadRequest& request = {});
+    static std::unique_ptr<Download> start(const std::string& url, DownloadDelegate& delegate,
+                                           const DownloadRequest& request = {}, const DownloadLimits& limits = {});
 
     // Destroying a running download cancels it without a callback. The file
     // written so far stays where it is.
@@ -116,10 +116,6 @@ public:
     // status column ("404 Not Found", "timed out after 60 s", "server not
     // found"); the Error tells the whole story. Empty otherwise.
     std::string failureReason() const;
-
-    // For downloads started afterwards; tests shorten them.
-    static void setLimits(const DownloadLimits& limits);
-    static DownloadLimits limits();
 
 private:
     friend class DownloadDelegate;

@@ -124,9 +124,8 @@ TEST_F(DownloadTest, FailsOnceWithoutWritingWhatShouldNotBeWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Download::setLimits(c.limits);
         recorder.destinationFor = c.destination;
-        const std::unique_ptr<Download> download = this->download(c.url);
+        const std::unique_ptr<Download> download = this->download(c.url, {}, c.limits);
         ASSERT_TRUE(download);
 
         const std::vector<Event> events = recorder.eventsOf(download->identity());

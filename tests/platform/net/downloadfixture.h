@@ -76,10 +76,11 @@ public:
     {
     }
 
-    std::unique_ptr<Download> start(const std::string& url, const platform::DownloadRequest& request = {})
+    std::unique_ptr<Download> start(const std::string& url, const platform::DownloadRequest& request = {},
+                                    const DownloadLimits& limits = {})
     {
         _creating = true;
-        std::unique_ptr<Download> download = Download::start(url, *this, request);
+        std::unique_ptr<Download> download = Download::start(url, *this, request, limits);
         _creating = false;
         return download;
     }
@@ -204,14 +205,13 @@ protected:
         application = std::make_unique<QCoreApplication>(argc, argv);
     }
 
-    void TearDown() override { Download::setLimits({}); }
-
     std::string url(const std::string& path) const { return server.url(path); }
 
     // Starts a download and runs the loop until it has ended.
-    std::unique_ptr<Download> download(const std::string& url, const platform::DownloadRequest& request = {})
+    std::unique_ptr<Download> download(const std::string& url, const platform::DownloadRequest& request = {},
+                                       const DownloadLimits& limits = {})
     {
-        std::unique_ptr<Download> started = recorder.start(url, request);
+        std::unique_ptr<Download> started = recorder.start(url, request, limits);
         if (started) {
             const std::uint32_t identity = started->identity();
             EXPECT_TRUE(waitUntil([&] { return recorder.endsOf(identity) > 0; })) << url;
