@@ -51,7 +51,7 @@ constexpr const char* tagsGuid = "tags________";
 
 class PlacesReader {
 public:
-    PlacesReader(SqliteConnection& database, const QString& path, ImportResult& result)
+    PlacesReader(sqlite::Database& database, const QString& path, ImportResult& result)
         : _database(database)
         , _path(path)
         , _result(result)
@@ -61,11 +61,11 @@ public:
     // False when there is no bookmarks table to read.
     bool readRows()
     {
-        const std::optional<QStringList> bookmarkColumns = _database.columns("moz_bookmarks");
-        const std::optional<QStringList> placesColumns = _database.columns("moz_places");
+        const std::optional<QStringList> bookmarkColumns = columns(_database, "moz_bookmarks");
+        const std::optional<QStringList> placesColumns = columns(_database, "moz_places");
         if (!bookmarkColumns || !placesColumns) {
             _result.messages.append(QStringLiteral("The bookmarks file “%1” is damaged (%2): no bookmarks could be read.")
-                                        .arg(_path, _database.errorMessage()));
+                                        .arg(_path, errorMessage(_database)));
             return false;
         }
         const QStringList& bookmarks = *bookmarkColumns;
@@ -101,19 +101,19 @@ public:
         sql += hasTitle ? "b.title, " : "NULL, ";
         sql += hasUrl ? "p.url FROM moz_bookmarks AS b LEFT JOIN moz_places AS p ON p.id = b.fk"
                       : "NULL FROM moz_bookmarks AS b";
-        SqliteStatement statement(_database, sql);
-        SqliteStatement::Step step;
-        while ((step = statement.step()) == SqliteStatement::Step::Row) {
-            Row row{statement.integer(0), statement.integer(1), statement.integer(2), std::nullopt, statement.text(4),
-                    statement.text(5)};
+        sqlite::Statement statement = prepare(_database, sql);
+        sqlite::Statement::Step step;
+        while ((step = statement.step()) == sqlite::Statement::Step::Row) {
+            Row row{statement.integer(0), statement.integer(1), statement.integer(2), std::nullopt, text(statement, 4),
+                    text(statement, 5)};
             if (!statement.isNull(3))
                 row.type = static_cast<int>(statement.integer(3));
             _rows.push_back(std::move(row));
         }
-        if (step == SqliteStatement::Step::Error) {
+        if (step == sqlite::Statement::Step::Error) {
             _result.messages.append(
                 QStringLiteral("The bookmarks file “%1” is damaged (%2)%3")
-                    .arg(_path, _database.errorMessage(),
+                    .arg(_path, errorMessage(_database),
                          _rows.empty() ? QStringLiteral(": no bookmarks could be read.")
                                        : QStringLiteral(": the bookmarks read before the damage are imported.")));
         }
@@ -196,18 +196,18 @@ private:
     {
         QHash<QString, qint64> ids;
         if (_hasGuid) {
-            SqliteStatement statement(_database,
-                                      "SELECT guid, id FROM moz_bookmarks WHERE guid IN ('root________', "
-                                      "'menu________', 'toolbar_____', 'unfiled_____', 'mobile______', "
-                                      "'tags________')");
-            while (statement.step() == SqliteStatement::Step::Row)
-                ids.insert(statement.text(0), statement.integer(1));
+            sqlite::Statement statement = prepare(_database,
+                                                  "SELECT guid, id FROM moz_bookmarks WHERE guid IN ('root________', "
+                                                  "'menu________', 'toolbar_____', 'unfiled_____', 'mobile______', "
+                                                  "'tags________')");
+            while (statement.step() == sqlite::Statement::Step::Row)
+                ids.insert(text(statement, 0), statement.integer(1));
             if (!ids.isEmpty())
                 return ids;
         }
-        SqliteStatement statement(_database, "SELECT root_name, folder_id FROM moz_bookmarks_roots");
-        while (statement.step() == SqliteStatement::Step::Row) {
-            const QString name = statement.text(0);
+        sqlite::Statement statement = prepare(_database, "SELECT root_name, folder_id FROM moz_bookmarks_roots");
+        while (statement.step() == sqlite::Statement::Step::Row) {
+            const QString name = text(statement, 0);
             if (name == QLatin1String("places"))
                 ids.insert(QLatin1String(rootGuid), statement.integer(1));
             else if (name == QLatin1String("tags"))
@@ -257,7 +257,7 @@ private:
         // Separators, and kinds of later versions, show nothing.
     }
 
-    SqliteConnection& _database;
+    sqlite::Database& _database;
     const QString& _path;
     ImportResult& _result;
     std::vector<Row> _rows;
@@ -285,7 +285,7 @@ QHash<QString, QString> readIcons(const QString& faviconsPath, const QSet<QStrin
     QHash<QString, QString> icons;
     QString error;
     std::unique_ptr<DatabaseSnapshot> snapshot = DatabaseSnapshot::take(faviconsPath, error);
-    std::unique_ptr<SqliteConnection> database = snapshot ? SqliteConnection::open(snapshot->path(), error) : nullptr;
+    sqlite::Database database = snapshot ? openDatabase(snapshot->path(), error) : sqlite::Database();
     const auto leftOut = [&](const QString& why) {
         messages.append(QStringLiteral("The icons of “%1” are left out: %2.").arg(faviconsPath, why));
         return icons;
@@ -294,40 +294,40 @@ QHash<QString, QString> readIcons(const QString& faviconsPath, const QSet<QStrin
         return leftOut(error);
     // The addresses wanted, in the copy's own temporary table, so the
     // database gives only their icons.
-    if (!database->execute("CREATE TEMP TABLE wanted (url TEXT PRIMARY KEY)"))
-        return leftOut(database->errorMessage());
+    if (!database.execute("CREATE TEMP TABLE wanted (url TEXT PRIMARY KEY)"))
+        return leftOut(errorMessage(database));
     {
-        SqliteStatement insert(*database, "INSERT OR IGNORE INTO temp.wanted (url) VALUES (?1)");
+        sqlite::Statement insert = prepare(database, "INSERT OR IGNORE INTO temp.wanted (url) VALUES (?1)");
         for (const QString& address : addresses) {
-            insert.bind(1, address);
+            bind(insert, 1, address);
             insert.step();
             insert.reset();
         }
     }
-    SqliteStatement rows(*database,
-                         "SELECT p.page_url, i.data, i.width FROM temp.wanted AS w "
-                         "JOIN moz_pages_w_icons AS p ON p.page_url = w.url "
-                         "JOIN moz_icons_to_pages AS ip ON ip.page_id = p.id "
-                         "JOIN moz_icons AS i ON i.id = ip.icon_id");
-    if (!rows.isValid())
-        return leftOut(database->errorMessage());
+    sqlite::Statement rows = prepare(database,
+                                     "SELECT p.page_url, i.data, i.width FROM temp.wanted AS w "
+                                     "JOIN moz_pages_w_icons AS p ON p.page_url = w.url "
+                                     "JOIN moz_icons_to_pages AS ip ON ip.page_id = p.id "
+                                     "JOIN moz_icons AS i ON i.id = ip.icon_id");
+    if (!rows)
+        return leftOut(errorMessage(database));
     QHash<QString, qint64> bestDistance;
-    SqliteStatement::Step step;
-    while ((step = rows.step()) == SqliteStatement::Step::Row) {
-        const QString address = rows.text(0);
+    sqlite::Statement::Step step;
+    while ((step = rows.step()) == sqlite::Statement::Step::Row) {
+        const QString address = text(rows, 0);
         const qint64 width = rows.integer(2);
         // 16 pixels or the least above; else the largest below.
         const qint64 distance = width >= 16 ? width - 16 : 100000 - width;
         if (bestDistance.contains(address) && bestDistance.value(address) <= distance)
             continue;
-        const QString icon = iconDataUrl(rows.blob(1));
+        const QString icon = iconDataUrl(blob(rows, 1));
         if (icon.isNull())
             continue;
         bestDistance.insert(address, distance);
         icons.insert(address, icon);
     }
-    if (step == SqliteStatement::Step::Error)
-        return leftOut(database->errorMessage());
+    if (step == sqlite::Statement::Step::Error)
+        return leftOut(errorMessage(database));
     return icons;
 }
 
@@ -348,7 +348,7 @@ ImportResult readFirefoxPlaces(const QString& path)
     result.root = folderNode(TNBookmarkTypeRoot, QString());
     QString error;
     std::unique_ptr<DatabaseSnapshot> snapshot = DatabaseSnapshot::take(path, error);
-    std::unique_ptr<SqliteConnection> database = snapshot ? SqliteConnection::open(snapshot->path(), error) : nullptr;
+    sqlite::Database database = snapshot ? openDatabase(snapshot->path(), error) : sqlite::Database();
     if (!database) {
         result.messages.append(QStringLiteral("The bookmarks file “%1” cannot be read: %2.").arg(path, error));
         return result;
@@ -356,13 +356,13 @@ ImportResult readFirefoxPlaces(const QString& path)
     // A file cut short is read up to the cut; SQLite refuses one shorter
     // than its header says unless its schema is taken as it stands. Only
     // the copy is open, and nothing is written to it.
-    database->execute("PRAGMA writable_schema = ON");
+    database.execute("PRAGMA writable_schema = ON");
     if (snapshot->wasInUse()) {
         result.messages.append(QStringLiteral("The bookmarks file “%1” is in use, by a running browser most likely: "
                                               "its bookmarks are read from a copy taken now.")
                                    .arg(path));
     }
-    PlacesReader reader(*database, path, result);
+    PlacesReader reader(database, path, result);
     if (!reader.readRows())
         return result;
     reader.buildTree();

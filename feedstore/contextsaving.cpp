@@ -49,8 +49,8 @@ bool ManagedObjectContext::inWriteTransaction(const std::function<bool()>& write
     sqlite::Database& database = _coordinator->database();
     if (!database.execute("BEGIN IMMEDIATE") || !write() || !takeUnreadCountsFromFile() ||
         !database.execute("COMMIT")) {
-        error.description =
-            "cannot save the feed store \"" + _coordinator->storePath() + "\": " + database.failureReason();
+        error.description = "cannot save the feed store \"" + _coordinator->storePath()
+            + "\": " + sqlite::storeFailureReason(database);
         // A failed COMMIT may leave the transaction open; end it, keeping the file as it was.
         if (!sqlite3_get_autocommit(database.handle()))
             database.execute("ROLLBACK");

@@ -93,7 +93,7 @@ ManagedObjectContext::StagingScope::StagingScope(ManagedObjectContext& context)
     _outermost = sqlite3_get_autocommit(database.handle()) != 0;
     _open = database.execute("SAVEPOINT staging_scope");
     if (!_open)
-        _openFailure = database.failureReason();
+        _openFailure = sqlite::storeFailureReason(database);
 }
 
 ManagedObjectContext::StagingScope::~StagingScope()
@@ -112,7 +112,7 @@ bool ManagedObjectContext::StagingScope::keep(platform::Error& error)
         _context = nullptr;
         return true;
     }
-    error.description = _open ? database.failureReason() : _openFailure;
+    error.description = _open ? sqlite::storeFailureReason(database) : _openFailure;
     giveUp();
     return false;
 }

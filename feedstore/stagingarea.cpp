@@ -47,7 +47,7 @@ bool StagingArea::prepare()
 
 bool StagingArea::fail()
 {
-    _failure = _database.failureReason();
+    _failure = sqlite::storeFailureReason(_database);
     // A failure may roll back the whole transaction, tables made in it too.
     _prepared = false;
     return false;

@@ -182,6 +182,13 @@ private:
     void write(std::string_view characters);
 
     void open(const ElementRule& rule, const xmlChar** attributes);
+    // One per role: the opening tag to keep, or empty.
+    std::string linkTag(const xmlChar** attributes) const;
+    std::string tableTag();
+    std::string tablePartTag(const ElementRule& rule, const xmlChar** attributes);
+    std::string blockTag(const ElementRule& rule, const xmlChar** attributes) const;
+    bool hasRoom() const;
+    void lineBreak();
     void image(const xmlChar** attributes);
     std::string linkAddress(std::string_view href) const;
     // Writes what closes the open elements from the top down to index `to`.
@@ -308,18 +315,14 @@ void Writer::write(std::string_view characters)
 void Writer::open(const ElementRule& rule, const xmlChar** attributes)
 {
     Open element {{}, rule.role, false};
-    const auto keep = [&](std::string_view markupText) {
-        markup(markupText);
-        element.close = rule.tag;
-        ++_depth;
-    };
-    const bool room = _depth < _limits.maximumDepth;
+    // The opening tag of an element kept as an element; empty when it is not.
+    std::string kept;
     switch (rule.role) {
     case Role::Unwrap:
     case Role::Drop:
         break;
     case Role::LineBreak:
-        markup(++_lineBreaks <= _limits.maximumLineBreaks ? "<br>" : " ");
+        lineBreak();
         break;
     case Role::Rule:
         markup("<hr>");
@@ -331,81 +334,115 @@ void Writer::open(const ElementRule& rule, const xmlChar** attributes)
         markup("\xE2\x80\x9C");
         element.close = "\xE2\x80\x9D";
         break;
-    case Role::Link: {
-        const std::string href = linkAddress(attribute(attributes, "href"));
-        if (!room || href.empty())
-            break;
-        std::string tag("<a href=\"");
-        appendEscaped(tag, href);
-        if (const std::string_view title = attribute(attributes, "title"); !title.empty())
-            appendEscaped(tag.append("\" title=\""), title);
-        keep(tag.append("\">"));
+    case Role::Link:
+        kept = linkTag(attributes);
         break;
-    }
     case Role::Table:
-        // Room for the table, a row and a cell.
-        if (_depth + 3 > _limits.maximumDepth || _tables >= _limits.maximumTableDepth
-            || _cells >= _limits.maximumTableCells)
-            break;
-        ++_tables;
-        keep("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">");
+        kept = tableTag();
         break;
     case Role::TablePart:
     case Role::Row:
-    case Role::Cell: {
-        if (rule.role == Role::Cell && _tables && room && ++_cells > _limits.maximumTableCells) {
-            // Too many cells to lay out: the rest of the table is text.
-            const auto table = std::find_if(_open.rbegin(), _open.rend(),
-                                            [](const Open& open) { return open.role == Role::Table && !open.close.empty(); });
-            if (table != _open.rend())
-                closeDownTo(static_cast<std::size_t>(_open.rend() - table) - 1);
-        }
-        if (!_tables || !room) {
-            // The cells of a table shown as text stay apart, its rows on
-            // lines of their own.
-            if (rule.role == Role::Cell)
-                markup(" ");
-            else if (rule.role == Role::Row)
-                markup(++_lineBreaks <= _limits.maximumLineBreaks ? "<br>" : " ");
-            break;
-        }
-        std::string tag("<");
-        tag.append(rule.tag);
-        if (rule.role == Role::Cell) {
-            for (const std::string_view span : {"colspan", "rowspan"}) {
-                if (const unsigned count = number(attribute(attributes, span), 64); count > 1)
-                    tag.append(" ").append(span).append("=\"").append(std::to_string(count)).append("\"");
-            }
-        }
-        keep(tag.append(">"));
+    case Role::Cell:
+        kept = tablePartTag(rule, attributes);
         break;
-    }
     case Role::Block:
-    case Role::Inline: {
-        if (!room)
-            break;
-        std::string tag("<");
-        tag.append(rule.tag);
-        std::string align(attribute(attributes, "align"));
-        std::transform(align.begin(), align.end(), align.begin(), lower);
-        if (rule.role == Role::Block && (align == "left" || align == "right" || align == "center" || align == "justify"))
-            tag.append(" align=\"").append(align).append("\"");
-        std::string direction(attribute(attributes, "dir"));
-        std::transform(direction.begin(), direction.end(), direction.begin(), lower);
-        if (direction == "ltr" || direction == "rtl")
-            tag.append(" dir=\"").append(direction).append("\"");
-        if (rule.tag == "ol") {
-            const std::string_view type = attribute(attributes, "type");
-            if (type.size() == 1 && std::string_view("1aAiI").find(type[0]) != std::string_view::npos)
-                tag.append(" type=\"").append(type).append("\"");
-            if (const unsigned first = number(attribute(attributes, "start"), 1'000'000); first > 1)
-                tag.append(" start=\"").append(std::to_string(first)).append("\"");
-        }
-        keep(tag.append(">"));
+    case Role::Inline:
+        kept = blockTag(rule, attributes);
         break;
     }
+    if (!kept.empty()) {
+        markup(kept);
+        element.close = rule.tag;
+        ++_depth;
     }
     _open.push_back(element);
+}
+
+bool Writer::hasRoom() const
+{
+    return _depth < _limits.maximumDepth;
+}
+
+void Writer::lineBreak()
+{
+    markup(++_lineBreaks <= _limits.maximumLineBreaks ? "<br>" : " ");
+}
+
+std::string Writer::linkTag(const xmlChar** attributes) const
+{
+    const std::string href = linkAddress(attribute(attributes, "href"));
+    if (!hasRoom() || href.empty())
+        return {};
+    std::string tag("<a href=\"");
+    appendEscaped(tag, href);
+    if (const std::string_view title = attribute(attributes, "title"); !title.empty())
+        appendEscaped(tag.append("\" title=\""), title);
+    return tag.append("\">");
+}
+
+std::string Writer::tableTag()
+{
+    // Room for the table, a row and a cell.
+    if (_depth + 3 > _limits.maximumDepth || _tables >= _limits.maximumTableDepth
+        || _cells >= _limits.maximumTableCells)
+        return {};
+    ++_tables;
+    return "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">";
+}
+
+std::string Writer::tablePartTag(const ElementRule& rule, const xmlChar** attributes)
+{
+    // Taken before a full table closes: the room this element had.
+    const bool room = hasRoom();
+    if (rule.role == Role::Cell && _tables && room && ++_cells > _limits.maximumTableCells) {
+        // Too many cells to lay out: the rest of the table is text.
+        const auto table = std::find_if(_open.rbegin(), _open.rend(),
+                                        [](const Open& open) { return open.role == Role::Table && !open.close.empty(); });
+        if (table != _open.rend())
+            closeDownTo(static_cast<std::size_t>(_open.rend() - table) - 1);
+    }
+    if (!_tables || !room) {
+        // The cells of a table shown as text stay apart, its rows on
+        // lines of their own.
+        if (rule.role == Role::Cell)
+            markup(" ");
+        else if (rule.role == Role::Row)
+            lineBreak();
+        return {};
+    }
+    std::string tag("<");
+    tag.append(rule.tag);
+    if (rule.role == Role::Cell) {
+        for (const std::string_view span : {"colspan", "rowspan"}) {
+            if (const unsigned count = number(attribute(attributes, span), 64); count > 1)
+                tag.append(" ").append(span).append("=\"").append(std::to_string(count)).append("\"");
+        }
+    }
+    return tag.append(">");
+}
+
+std::string Writer::blockTag(const ElementRule& rule, const xmlChar** attributes) const
+{
+    if (!hasRoom())
+        return {};
+    std::string tag("<");
+    tag.append(rule.tag);
+    std::string align(attribute(attributes, "align"));
+    std::transform(align.begin(), align.end(), align.begin(), lower);
+    if (rule.role == Role::Block && (align == "left" || align == "right" || align == "center" || align == "justify"))
+        tag.append(" align=\"").append(align).append("\"");
+    std::string direction(attribute(attributes, "dir"));
+    std::transform(direction.begin(), direction.end(), direction.begin(), lower);
+    if (direction == "ltr" || direction == "rtl")
+        tag.append(" dir=\"").append(direction).append("\"");
+    if (rule.tag == "ol") {
+        const std::string_view type = attribute(attributes, "type");
+        if (type.size() == 1 && std::string_view("1aAiI").find(type[0]) != std::string_view::npos)
+            tag.append(" type=\"").append(type).append("\"");
+        if (const unsigned first = number(attribute(attributes, "start"), 1'000'000); first > 1)
+            tag.append(" start=\"").append(std::to_string(first)).append("\"");
+    }
+    return tag.append(">");
 }
 
 void Writer::image(const xmlChar** attributes)
