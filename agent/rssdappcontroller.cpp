@@ -34,6 +34,12 @@ QString titleForNotice(const std::optional<std::string>& title)
     return title ? QString::fromStdString(*title) : QCoreApplication::translate("RSSDAppController", "Untitled");
 }
 
+// The first stored feed's title speaks for all with the address.
+std::optional<std::string> storedTitleOf(const FeedDownload& feed)
+{
+    return feed.feeds.empty() ? std::nullopt : feed.feeds.front()->title();
+}
+
 std::chrono::seconds downloadTimeLimit()
 {
     const int value = QSettings("Corvane", "RSSD").value(RSSDDownloadTimeLimit).toInt();
@@ -289,7 +295,7 @@ void RSSDAppController::_mergeDocument(FeedDownload& feed, platform::Download& d
 {
     // The bytes of the last document merged, again: nothing to read.
     if (feed.previous && feed.previous->digest && *feed.previous->digest == download.bodyDigest()) {
-        _refreshedTitles.append(titleForNotice(feed.feeds.empty() ? std::nullopt : feed.feeds.front()->title()));
+        _refreshedTitles.append(titleForNotice(storedTitleOf(feed)));
         _recordOutcome(feed, outcomeOf(download, FetchOutcome::Kind::Unchanged));
         if (std::optional<std::string> failure = _keepStaged(context, staging))
             _reportNotStaged(feed.feedURL, *failure);
@@ -369,7 +375,7 @@ void RSSDAppController::downloadDidFinishUnchanged(platform::Download& download)
     ManagedObjectContext* context = RSSPersistentStack::sharedInstance().managedObjectContext();
     if (feed && context) {
         ManagedObjectContext::StagingScope staging(*context);
-        _refreshedTitles.append(titleForNotice(feed->feeds.empty() ? std::nullopt : feed->feeds.front()->title()));
+        _refreshedTitles.append(titleForNotice(storedTitleOf(*feed)));
         _recordOutcome(*feed, outcomeOf(download, FetchOutcome::Kind::Unchanged));
         if (std::optional<std::string> failure = _keepStaged(*context, staging))
             _reportNotStaged(feed->feedURL, *failure);
